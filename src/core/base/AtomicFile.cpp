@@ -1,0 +1,100 @@
+#include "core/base/AtomicFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+
+#include "core/base/Errors.h"
+
+namespace lw {
+namespace {
+
+mode_t CurrentUmask()
+{
+    const mode_t m = ::umask(0);
+    ::umask(m);
+    return m;
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const auto parent = std::filesystem::path(path).parent_path();
+    return parent.empty() ? std::string(".") : parent.string();
+}
+
+}  // namespace
+
+TAtomicFile::TAtomicFile(std::string target, std::optional<mode_t> mode) : target_(std::move(target))
+{
+    const std::filesystem::path t(target_);
+    std::string pattern = (t.parent_path() / ("." + t.filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0)
+        throw EFileError("Cannot create a temporary file in", FolderOf(target_), errno);
+    tempPath_ = pattern;
+    ::close(fd);
+
+    mode_t bits;
+    struct stat st {};
+    if (mode)
+        bits = *mode;
+    else if (::stat(target_.c_str(), &st) == 0)
+        bits = st.st_mode & 07777;
+    else
+        bits = 0666 & ~CurrentUmask();
+    ::chmod(tempPath_.c_str(), bits);
+
+    try {
+        stream_ = std::make_unique<TFileStream>(tempPath_, TFileStream::Mode::ReadWrite);
+    } catch (...) {
+        ::unlink(tempPath_.c_str());
+        throw;
+    }
+}
+
+TAtomicFile::~TAtomicFile()
+{
+    if (!committed_) {
+        stream_.reset();
+        ::unlink(tempPath_.c_str());
+    }
+}
+
+void TAtomicFile::Commit()
+{
+    try {
+        stream_->Sync();
+        stream_->Close();
+    } catch (...) {
+        stream_.reset();
+        ::unlink(tempPath_.c_str());
+        committed_ = true;
+        throw;
+    }
+    if (::rename(tempPath_.c_str(), target_.c_str()) != 0) {
+        const int err = errno;
+        ::unlink(tempPath_.c_str());
+        committed_ = true;
+        throw EFileError("Cannot replace", target_, err);
+    }
+    committed_ = true;
+    // Make the rename itself durable; a failure here leaves a complete file either way.
+    const int dir = ::open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}
+
+void ReplaceFileContents(const std::string& path, std::string_view bytes, std::optional<mode_t> mode)
+{
+    TAtomicFile file(path, mode);
+    file.Stream().Write(bytes);
+    file.Commit();
+}
+
+}  // namespace lw

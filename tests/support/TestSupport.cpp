@@ -1,0 +1,157 @@
+#include "support/TestSupport.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace lw::test {
+
+TempDir::TempDir()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "lanternwick-test-XXXXXX").string();
+    if (!::mkdtemp(pattern.data()))
+        throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+}
+
+TempDir::~TempDir()
+{
+    std::error_code ec;
+    // Tests take write permission away from folders; give it back so removal works.
+    for (auto it = std::filesystem::recursive_directory_iterator(path_, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        if (it->is_directory(ec))
+            std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                         std::filesystem::perm_options::add, ec);
+    }
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
+    std::filesystem::remove_all(path_, ec);
+}
+
+std::string FixturePath(std::string_view name)
+{
+    return (std::filesystem::path(LW_FIXTURE_DIR) / name).string();
+}
+
+std::string CopyFixture(const TempDir& dir, std::string_view name, std::string_view as)
+{
+    const std::string dest = dir.File(as.empty() ? name : as);
+    WriteFileBytes(dest, ReadFileBytes(FixturePath(name)));
+    return dest;
+}
+
+std::string ReadFileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot read " + path);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void WriteFileBytes(const std::string& path, std::string_view bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out)
+        throw std::runtime_error("cannot write " + path);
+}
+
+CommandResult RunCommand(const std::vector<std::string>& argv, std::string_view input)
+{
+    int inPipe[2], outPipe[2], errPipe[2];
+    if (::pipe2(inPipe, O_CLOEXEC) || ::pipe2(outPipe, O_CLOEXEC) || ::pipe2(errPipe, O_CLOEXEC))
+        throw std::runtime_error("pipe failed");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, inPipe[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
+    std::vector<char*> args;
+    for (const auto& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = 0;
+    const int rc = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(inPipe[0]);
+    ::close(outPipe[1]);
+    ::close(errPipe[1]);
+    if (rc != 0) {
+        ::close(inPipe[1]);
+        ::close(outPipe[0]);
+        ::close(errPipe[0]);
+        throw std::runtime_error("cannot start " + argv[0]);
+    }
+    CommandResult result;
+    size_t written = 0;
+    if (input.empty()) {
+        ::close(inPipe[1]);
+        inPipe[1] = -1;
+    }
+    bool outOpen = true, errOpen = true;
+    char buffer[65536];
+    while (outOpen || errOpen || inPipe[1] >= 0) {
+        pollfd fds[3];
+        int n = 0;
+        int outIdx = -1, errIdx = -1, inIdx = -1;
+        if (outOpen) { fds[n] = {outPipe[0], POLLIN, 0}; outIdx = n++; }
+        if (errOpen) { fds[n] = {errPipe[0], POLLIN, 0}; errIdx = n++; }
+        if (inPipe[1] >= 0) { fds[n] = {inPipe[1], POLLOUT, 0}; inIdx = n++; }
+        if (::poll(fds, static_cast<nfds_t>(n), -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        auto drain = [&](int idx, int fd, bool& open, std::string& into) {
+            if (idx >= 0 && fds[idx].revents) {
+                const ssize_t got = ::read(fd, buffer, sizeof buffer);
+                if (got > 0)
+                    into.append(buffer, static_cast<size_t>(got));
+                else
+                    open = false;
+            }
+        };
+        drain(outIdx, outPipe[0], outOpen, result.out);
+        drain(errIdx, errPipe[0], errOpen, result.err);
+        if (inIdx >= 0 && fds[inIdx].revents) {
+            const ssize_t put = ::write(inPipe[1], input.data() + written, input.size() - written);
+            if (put > 0)
+                written += static_cast<size_t>(put);
+            if (put <= 0 || written == input.size()) {
+                ::close(inPipe[1]);
+                inPipe[1] = -1;
+            }
+        }
+    }
+    ::close(outPipe[0]);
+    ::close(errPipe[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return result;
+}
+
+CommandResult Djpeg(const std::string& path)
+{
+    return RunCommand({LW_DJPEG, "-pnm", path});
+}
+
+CommandResult Rdjpgcom(const std::string& path)
+{
+    return RunCommand({LW_RDJPGCOM, "-raw", path});
+}
+
+}  // namespace lw::test

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lw::test {
+
+// A fresh folder under the system's temporary folder, removed with everything in it.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& Path() const { return path_; }
+    std::string File(std::string_view name) const { return (path_ / name).string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+std::string FixturePath(std::string_view name);
+// Copies a fixture picture into dir and returns the copy's path (writable).
+std::string CopyFixture(const TempDir& dir, std::string_view name, std::string_view as = {});
+
+std::string ReadFileBytes(const std::string& path);
+void WriteFileBytes(const std::string& path, std::string_view bytes);
+
+struct CommandResult {
+    int exitCode = -1;
+    std::string out;  // standard output
+    std::string err;  // standard error
+};
+// Runs a program (no shell) with the given arguments and standard input.
+CommandResult RunCommand(const std::vector<std::string>& argv, std::string_view input = {});
+
+// Pixels as djpeg decodes them (PNM); the exit code and messages are in the result.
+CommandResult Djpeg(const std::string& path);
+// The comments rdjpgcom reads, one per line as it prints them.
+CommandResult Rdjpgcom(const std::string& path);
+
+}  // namespace lw::test
