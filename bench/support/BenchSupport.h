@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace lw::bench {
 
@@ -13,5 +14,16 @@ void ResetPeakRss();
 // n bytes of text that compresses like prose.
 std::string MakeText(size_t n, unsigned seed = 1);
 std::string MakeRandom(size_t n, unsigned seed = 1);
+
+}  // namespace lw::bench
+
+namespace lw::bench {
+
+// Encodes a width x height colour picture with libjpeg and writes it to path. A smooth
+// picture looks like sky and walls; a noisy one is full of fine grain (large files).
+void WriteJpeg(const std::string& path, int width, int height, bool noisy, int quality = 92);
+
+// Median of a set of timings.
+double Median(std::vector<double> values);
 
 }  // namespace lw::bench

@@ -1,0 +1,393 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "core/base/Errors.h"
+#include "core/jpeg/TJPGComment.h"
+#include "support/TestSupport.h"
+
+namespace lw {
+namespace {
+
+using test::CopyFixture;
+using test::ReadFileBytes;
+using test::TempDir;
+using test::WriteFileBytes;
+
+std::string ReadCommentOf(const std::string& path)
+{
+    TJPGComment c;
+    c.SetFileName(path);
+    c.ReadComment();
+    return c.Comment();
+}
+
+void WriteCommentOf(const std::string& path, const std::string& comment)
+{
+    TJPGComment c;
+    c.SetFileName(path);
+    c.SetComment(comment);
+    c.WriteComment();
+}
+
+std::string ComSegment(const std::string& comment)
+{
+    const size_t n = comment.size() + 2;
+    return std::string("\xFF\xFE") + char(n >> 8) + char(n & 0xFF) + comment;
+}
+
+std::vector<std::string> FilesIn(const TempDir& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.Path()))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The real pictures, with where their comments stand and where a new one goes.
+struct Picture {
+    const char* name;
+    size_t frame;                                   // first segment 0xC0..0xCF
+    std::vector<std::pair<size_t, size_t>> comments;  // [begin, end) of each comment segment
+    const char* comment;                            // what ReadComment finds
+};
+
+const Picture kPictures[] = {
+    {"baseline.jpg", 158, {}, ""},
+    {"progressive.jpg", 158, {}, ""},
+    {"exif.jpg", 1622, {}, ""},
+    {"icc.jpg", 686, {}, ""},
+    {"two-comments.jpg", 193, {{20, 37}, {175, 193}}, "second comment"},
+    {"dht-before-sof.jpg", 158, {}, ""},
+    {"restart.jpg", 158, {}, ""},
+    {"grayscale.jpg", 89, {}, ""},
+    {"cmyk.jpg", 156, {}, ""},
+    {"arithmetic.jpg", 158, {}, ""},
+    {"trailing-data.jpg", 158, {}, ""},
+    {"truncated.jpg", 158, {}, ""},
+    {"worked-example.jpg", 96, {{20, 27}}, "old"},
+};
+
+// The original with its comment segments cut out and, when comment is not empty, the new
+// segment in front of the frame segment.
+std::string Expected(const Picture& p, const std::string& original, const std::string& comment)
+{
+    std::string out;
+    size_t at = 0;
+    for (const auto& [begin, end] : p.comments) {
+        out += original.substr(at, begin - at);
+        at = end;
+    }
+    out += original.substr(at, p.frame - at);
+    if (!comment.empty())
+        out += ComSegment(comment);
+    out += original.substr(p.frame);
+    return out;
+}
+
+void PrintTo(const Picture& p, std::ostream* os)
+{
+    *os << p.name;
+}
+
+class RealPictures : public ::testing::TestWithParam<Picture> {};
+
+TEST_P(RealPictures, ReadsTheLastCommentAheadOfTheImageData)
+{
+    EXPECT_EQ(ReadCommentOf(test::FixturePath(GetParam().name)), GetParam().comment);
+}
+
+TEST_P(RealPictures, RewriteReplacesCommentsAndKeepsPixelsAndImageData)
+{
+    const Picture& p = GetParam();
+    TempDir dir;
+    const std::string path = CopyFixture(dir, p.name);
+    const std::string original = ReadFileBytes(path);
+    const auto pixelsBefore = test::Djpeg(path);
+
+    std::string comment = "262A" + std::string(300, 'F');
+    comment[100] = '\0';  // any byte value may stand in a comment
+    for (const std::string& c : {comment, std::string()}) {
+        SCOPED_TRACE(c.empty() ? "empty comment" : "comment");
+        WriteCommentOf(path, c);
+        EXPECT_EQ(ReadFileBytes(path), Expected(p, original, c));
+        EXPECT_EQ(ReadCommentOf(path), c);
+        const auto pixelsAfter = test::Djpeg(path);
+        EXPECT_EQ(pixelsAfter.exitCode, pixelsBefore.exitCode);
+        EXPECT_EQ(pixelsAfter.err, pixelsBefore.err);
+        EXPECT_TRUE(pixelsAfter.out == pixelsBefore.out) << "djpeg decodes other pixels";
+        if (!c.empty()) {
+            const auto rd = test::Rdjpgcom(path);
+            EXPECT_EQ(rd.out, c + "\n") << rd.err;
+        }
+    }
+    EXPECT_EQ(FilesIn(dir), std::vector<std::string>{p.name}) << "a temporary file was left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, RealPictures, ::testing::ValuesIn(kPictures),
+                         [](const auto& info) {
+                             std::string n = info.param.name;
+                             n = n.substr(0, n.find('.'));
+                             std::replace(n.begin(), n.end(), '-', '_');
+                             return n;
+                         });
+
+TEST(JPGComment, WorkedExampleGivesTheExactExpectedFile)
+{
+    TempDir dir;
+    TJPGComment c;
+    c.SetFileName(test::FixturePath("worked-example.jpg"));
+    c.SetComment("abc");
+    c.WriteCommentTo(dir.File("out.jpg"));
+    EXPECT_EQ(ReadFileBytes(dir.File("out.jpg")), ReadFileBytes(test::FixturePath("worked-example-abc.jpg")));
+    EXPECT_EQ(c.Comment(), "abc");  // a write changes neither property
+    EXPECT_EQ(c.FileName(), test::FixturePath("worked-example.jpg"));
+}
+
+TEST(JPGComment, TrailerShapedLikeACommentIsNeitherReadNorRemoved)
+{
+    TempDir dir;
+    const std::string path = CopyFixture(dir, "trailing-data.jpg");
+    const std::string original = ReadFileBytes(path);
+    WriteCommentOf(path, "");
+    EXPECT_EQ(ReadFileBytes(path), original);
+    EXPECT_EQ(ReadCommentOf(path), "");
+}
+
+// Small hand-made files for the corners of the walk.
+const std::string kSOF = std::string("\xFF\xC0\x00\x05\x08\x00\x01", 7);
+const std::string kSOS = std::string("\xFF\xDA\x00\x02", 4);
+const std::string kData = std::string("\x12\x34\xFF\x00\x56\xFF\xD9", 7);
+
+struct WalkCase {
+    const char* what;
+    std::string input;
+    std::string comment;
+    std::string expected;
+};
+
+TEST(JPGComment, WalkCornerCases)
+{
+    const std::string soi = "\xFF\xD8";
+    const WalkCase cases[] = {
+        {"length fields 0, 1 and 2 have an empty payload", soi + std::string("\xFF\xE0\x00\x00\xFF\xE1\x00\x01\xFF\xE2\x00\x02", 12) + kSOF + kSOS + kData,
+         "x", soi + std::string("\xFF\xE0\x00\x00\xFF\xE1\x00\x01\xFF\xE2\x00\x02", 12) + ComSegment("x") + kSOF + kSOS + kData},
+        {"bytes between segments are dropped", soi + "junk" + kSOF + "more" + kSOS + kData, "",
+         soi + kSOF + kSOS + kData},
+        {"fill bytes in front of a marker code are padding", soi + std::string("\xFF\xFF\xFF", 3) + kSOF + kSOS + kData,
+         "hi", soi + ComSegment("hi") + kSOF + kSOS + kData},
+        {"the comment goes in front of a DHT ahead of the frame",
+         soi + std::string("\xFF\xC4\x00\x03\x01", 5) + kSOF + kSOS + kData, "c",
+         soi + ComSegment("c") + std::string("\xFF\xC4\x00\x03\x01", 5) + kSOF + kSOS + kData},
+        {"a segment running past the end keeps its bytes and ends the walk",
+         soi + kSOF + std::string("\xFF\xE1\x01\x00", 4) + "abc", "",
+         soi + kSOF + std::string("\xFF\xE1\x01\x00", 4) + "abc"},
+        {"without a frame an empty comment still drops the old ones",
+         soi + ComSegment("old") + kSOS + kData, "", soi + kSOS + kData},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string path = dir.File("p.jpg");
+        WriteFileBytes(path, c.input);
+        WriteCommentOf(path, c.comment);
+        EXPECT_EQ(ReadFileBytes(path), c.expected);
+    }
+}
+
+TEST(JPGComment, EndOfFileWhileLookingForAMarkerIsAnError)
+{
+    const std::string inputs[] = {"", "\xFF", "\xFF\xD8", "\xFF\xD8 no marker here", std::string("\xFF\xD8\xFF\xE0\x00", 5)};
+    for (const auto& input : inputs) {
+        TempDir dir;
+        const std::string path = dir.File("p.jpg");
+        WriteFileBytes(path, input);
+        EXPECT_THROW(ReadCommentOf(path), EEndOfFile) << input.size();
+        EXPECT_THROW(WriteCommentOf(path, "x"), EFileError) << input.size();
+        EXPECT_EQ(ReadFileBytes(path), input);
+        EXPECT_EQ(FilesIn(dir), std::vector<std::string>{"p.jpg"});
+    }
+}
+
+TEST(JPGComment, RefusesBeforeWritingAnything)
+{
+    TempDir dir;
+    const std::string png = CopyFixture(dir, "not-a-jpeg.jpg");
+    const std::string noFrame = dir.File("noframe.jpg");
+    WriteFileBytes(noFrame, std::string("\xFF\xD8") + ComSegment("old") + kSOS + kData);
+    const std::string big = CopyFixture(dir, "baseline.jpg");
+
+    struct Refusal {
+        std::string path;
+        std::string comment;
+        const char* says;
+    } refusals[] = {
+        {png, "abc", "not a JPEG"},
+        {noFrame, "abc", "no frame segment"},
+        {big, std::string(TJPGComment::kMaxComment + 1, 'A'), "65533"},
+    };
+    for (const auto& r : refusals) {
+        const std::string before = ReadFileBytes(r.path);
+        try {
+            WriteCommentOf(r.path, r.comment);
+            ADD_FAILURE() << r.path << " was written";
+        } catch (const EJPEGRefused& e) {
+            EXPECT_NE(std::string(e.what()).find(r.says), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(ReadFileBytes(r.path), before);
+    }
+    EXPECT_EQ(ReadCommentOf(png), "");  // reading walks whatever it finds
+    EXPECT_EQ(FilesIn(dir).size(), 3u);
+
+    WriteCommentOf(big, std::string(TJPGComment::kMaxComment, 'A'));  // the largest that fits
+    EXPECT_EQ(ReadCommentOf(big).size(), TJPGComment::kMaxComment);
+    EXPECT_EQ(test::Djpeg(big).exitCode, 0);
+}
+
+TEST(JPGComment, WriteToAnotherFileLeavesTheSourceAndReplacesTheDestination)
+{
+    TempDir dir;
+    const std::string src = CopyFixture(dir, "two-comments.jpg");
+    const std::string before = ReadFileBytes(src);
+    WriteFileBytes(dir.File("dest.jpg"), "an older file");
+    TJPGComment c;
+    c.SetFileName(src);
+    c.SetComment("new");
+    c.WriteCommentTo(dir.File("dest.jpg"));
+    EXPECT_EQ(ReadFileBytes(src), before);
+    EXPECT_EQ(ReadCommentOf(dir.File("dest.jpg")), "new");
+    EXPECT_THROW(c.WriteCommentTo(dir.File("no-such-folder/dest.jpg")), EFileError);
+}
+
+// A failed write leaves the picture byte-identical and no temporary file behind.
+TEST(JPGComment, FailureMidwayLeavesThePictureUntouched)
+{
+    TempDir dir;
+    const std::string path = CopyFixture(dir, "truncated.jpg");
+    const std::string before = ReadFileBytes(path);
+
+    // A file size limit makes the write fail part way through the image data.
+    struct sigaction ignore {}, old {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &old);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = before.size() / 2;
+    setrlimit(RLIMIT_FSIZE, &small);
+    try {
+        WriteCommentOf(path, "abc");
+        ADD_FAILURE() << "the write succeeded past the size limit";
+    } catch (const EFileError& e) {
+        EXPECT_NE(std::string(e.what()).find(dir.Path().string()), std::string::npos) << e.what();
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    sigaction(SIGXFSZ, &old, nullptr);
+    EXPECT_EQ(ReadFileBytes(path), before);
+    EXPECT_EQ(FilesIn(dir), std::vector<std::string>{"truncated.jpg"});
+}
+
+TEST(JPGComment, FullFileSystemLeavesThePictureUntouched)
+{
+    TempDir dir;
+    const std::string mountPoint = dir.File("small");
+    std::filesystem::create_directory(mountPoint);
+    if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a small tmpfs here (needs root); full-disk case not run";
+    struct Unmount {
+        std::string at;
+        ~Unmount() { ::umount(at.c_str()); }
+    } unmount{mountPoint};
+
+    const std::string path = mountPoint + "/truncated.jpg";
+    WriteFileBytes(path, ReadFileBytes(test::FixturePath("truncated.jpg")));
+    const std::string before = ReadFileBytes(path);
+    // Leave less room than the copy needs.
+    const std::string filler = mountPoint + "/filler";
+    {
+        std::string block(4096, 'x');
+        FILE* f = fopen(filler.c_str(), "wb");
+        while (f && fwrite(block.data(), 1, block.size(), f) == block.size() && fflush(f) == 0) {
+        }
+        if (f)
+            fclose(f);
+        std::filesystem::resize_file(filler, std::filesystem::file_size(filler) - 8192);
+    }
+    EXPECT_THROW(WriteCommentOf(path, "abc"), EFileError);
+    EXPECT_EQ(ReadFileBytes(path), before);
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(mountPoint))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"filler", "truncated.jpg"}));
+}
+
+// A two-image file with an MP index in APP2, as stereo cameras and gain-map photos write.
+std::string MakeMultiPicture(const std::string& first, const std::string& second, uint32_t* secondOffsetOut)
+{
+    // APP2 "MPF\0" + little-endian TIFF header + IFD with MPEntry (two 16-byte entries).
+    std::string tiff = std::string("II\x2A\x00\x08\x00\x00\x00", 8);
+    auto u16 = [](uint16_t v) { return std::string{char(v), char(v >> 8)}; };
+    auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+    const uint32_t entriesAt = 8 + 2 + 3 * 12 + 4;
+    tiff += u16(3);
+    tiff += u16(0xB000) + u16(7) + u32(4) + "0100";
+    tiff += u16(0xB001) + u16(4) + u32(1) + u32(2);
+    tiff += u16(0xB002) + u16(7) + u32(32) + u32(entriesAt);
+    tiff += u32(0);
+    const size_t app2Size = 4 + 4 + tiff.size() + 32;
+    const size_t headerPos = 2 + 18 /*APP0*/ + 4 + 4;  // where the TIFF header lands in the file
+    const size_t firstSize = first.size() + app2Size;
+    const uint32_t secondOffset = static_cast<uint32_t>(firstSize - headerPos);
+    tiff += u32(0x20030000) + u32(static_cast<uint32_t>(firstSize)) + u32(0) + u16(0) + u16(0);
+    tiff += u32(0x00020000) + u32(static_cast<uint32_t>(second.size())) + u32(secondOffset) + u16(0) + u16(0);
+    std::string app2 = "\xFF\xE2";
+    app2 += char((tiff.size() + 6) >> 8);
+    app2 += char((tiff.size() + 6) & 0xFF);
+    app2 += std::string("MPF\0", 4) + tiff;
+    *secondOffsetOut = secondOffset;
+    return first.substr(0, 20) + app2 + first.substr(20) + second;
+}
+
+TEST(JPGComment, MultiPictureOffsetsFollowTheChangeInSize)
+{
+    TempDir dir;
+    const std::string second = ReadFileBytes(test::FixturePath("grayscale.jpg"));
+    uint32_t offset = 0;
+    const std::string original = MakeMultiPicture(ReadFileBytes(test::FixturePath("baseline.jpg")), second, &offset);
+    const std::string path = dir.File("mpo.jpg");
+    WriteFileBytes(path, original);
+    ASSERT_EQ(original.substr(28 + offset), second);
+
+    // The second entry's offset field, read where the index places it.
+    auto secondImageOffset = [&](const std::string& file) {
+        const size_t header = file.find(std::string("MPF\0", 4)) + 4;
+        const size_t entry = header + 8 + 2 + 3 * 12 + 4 + 16 + 8;
+        uint32_t v = 0;
+        for (int i = 3; i >= 0; --i)
+            v = (v << 8) | uint8_t(file[entry + i]);
+        return std::pair{header, v};
+    };
+    for (const std::string& comment : {std::string(1000, 'A'), std::string("x"), std::string()}) {
+        WriteCommentOf(path, comment);
+        const std::string now = ReadFileBytes(path);
+        const auto [header, at] = secondImageOffset(now);
+        EXPECT_EQ(now.substr(header + at), second) << "comment of " << comment.size() << " bytes";
+    }
+
+    // A malformed index (entry table pointing past the segment) is copied as it stands.
+    std::string broken = original;
+    broken[28 + 8 + 2 + 2 * 12 + 8] = '\x7F';
+    WriteFileBytes(path, broken);
+    WriteCommentOf(path, "abc");
+    const std::string now = ReadFileBytes(path);
+    EXPECT_EQ(now.substr(0, 158), broken.substr(0, 158));
+}
+
+}  // namespace
+}  // namespace lw
