@@ -1,0 +1,87 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "core/app/Messages.h"
+
+namespace lw {
+
+enum class CipherMode { Symmetric, Asymmetric };
+
+// How HIDE or SHOW ended. Every refusal carries its message; Failed carries a reason.
+enum class Outcome {
+    Done,
+    Refused,    // a check failed; message says which
+    Cancelled,  // the user closed the password prompt
+    Failed,     // unexpected failure: reason says what and why; nothing half-written
+};
+
+constexpr int kMaxMessageCharacters = 30000;
+constexpr int kMinPasswordCharacters = 6;
+constexpr int kMaxPasswordCharacters = 80;
+
+struct HideRequest {
+    std::string picturePath;  // the opened picture
+    std::string destination;  // as typed; empty rewrites the picture in place
+    std::string message;      // UTF-8, exactly as it is to be stored (the desktop passes CR LF)
+    CipherMode mode = CipherMode::Symmetric;
+    std::string password;     // UTF-8, symmetric mode
+    int recipient = -1;       // asymmetric mode: position in the recipient list
+    std::string keyFolder;    // asymmetric mode
+    bool alreadyHidden = false;
+};
+
+struct HideResult {
+    Outcome outcome = Outcome::Failed;
+    Msg message = Msg::Failed;
+    std::string reason;
+    std::string destinationPath;  // the destination name after the ".jpg" rule; empty in place
+    std::string writtenPath;      // the file that now carries the message
+    int64_t oldSize = 0;          // of the picture before the write
+    int64_t newSize = 0;          // of the written file
+    std::string comment;          // the comment text written
+
+    bool ok() const { return outcome == Outcome::Done; }
+};
+
+// The destination name of HIDE: ".jpg" is appended unless the extension already is ".jpg"
+// in any letter case.
+std::string DestinationName(const std::string& typed);
+
+HideResult Hide(const HideRequest& request);
+
+struct ShowRequest {
+    std::string picturePath;
+    CipherMode mode = CipherMode::Symmetric;
+    std::string password;   // UTF-8, symmetric mode
+    std::string keyFolder;  // asymmetric mode
+    // Asymmetric mode: asks for the password of the own key pair once the picture is known
+    // to carry a comment; nothing means the user cancelled.
+    std::function<std::optional<std::string>()> askKeyPairPassword;
+};
+
+struct ShowResult {
+    Outcome outcome = Outcome::Failed;
+    Msg message = Msg::Failed;  // NoPicture, NoMessage, PasswordTooShort, BadPassword, PrivateKeyMissing
+    std::string reason;
+    std::string text;     // the hidden message, UTF-8, exactly as stored
+    std::string comment;  // the raw comment read
+
+    bool ok() const { return outcome == Outcome::Done; }
+};
+
+ShowResult Show(const ShowRequest& request);
+
+// What a picture's comment looks like, without any key.
+struct PictureInfo {
+    bool hasMessage = false;     // the comment reads as a message in one of the two modes
+    bool asymmetric = false;     // it starts with an exchanged-value line
+    size_t commentBytes = 0;
+    size_t roomBytes = 0;        // comment bytes still free in the segment
+};
+PictureInfo Inspect(const std::string& picturePath);
+
+}  // namespace lw

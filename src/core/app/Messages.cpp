@@ -1,0 +1,70 @@
+#include "core/app/Messages.h"
+
+#include <array>
+#include <utility>
+
+namespace lw {
+namespace {
+
+struct Pair {
+    Msg id;
+    const char* english;
+    const char* french;
+};
+
+// Texts are UTF-8; the stored formats never hold them.
+constexpr Pair kTable[] = {
+    {Msg::NoPicture, "You have no image opened", "Aucune image ouverte"},
+    {Msg::NoText, "You have no text to hide", "Aucun texte à cacher"},
+    {Msg::PasswordTooShort, "Your password must be over 6 characters", "Votre mot de passe doit avoir au moins 6 caractères"},
+    {Msg::NoRecipient, "Your must choose a public key", "Vous devez choisir une clef publique"},
+    {Msg::AlreadyHidden, "Your message is already hide", "Votre message est déjà caché"},
+    {Msg::NoMessage, "There no message in this picture", "Il n'y a aucun message dans cette image"},
+    {Msg::BadPassword, "Bad password", "Mauvais mot de passe"},
+    {Msg::MessageTooLong, "Your message is too long for a picture", "Votre message est trop long pour une image"},
+    {Msg::WeakPassword, "This password cannot be used, please choose another one",
+     "Ce mot de passe ne peut pas être utilisé, choisissez-en un autre"},
+    {Msg::InvalidPublicKey, "This public key is not valid", "Cette clef publique n'est pas valide"},
+    {Msg::PrivateKeyMissing, "Your private key is abstent or corrupted\nYou must create a new key pair",
+     "Votre clef privée est abstente ou corrompue\nVous devez créer un nouvelle paire de clefs"},
+    {Msg::NoKeyCreated, "You have no key created", "Vous n'avez aucune clef créée"},
+    {Msg::SourceAbsent, "Source file absent or corrupted\nYou must create a new key pair",
+     "Fichier source absent ou corrompu\nVous devez créer une nouvelle paire de clefs"},
+    {Msg::KeyAlreadyEntered, "This public key is already entered", "Cette clef public est déjà entrée"},
+    {Msg::KeyArchived, "The new public key is archived", "La nouvelle clef est archivée"},
+    {Msg::KeysCreated, "Your public and private keys are now created", "Vos clefs publique et privée sont créées"},
+    {Msg::KeyExported, "Your public key was exported", "Votre clef publique a été exportée"},
+    {Msg::NameMissing, "You must enter a name", "Vous devez entrer un nom"},
+    {Msg::EmailMissing, "You must enter an e-mail adress", "Vous devez entrer une adresse e-mail"},
+    {Msg::EmailInvalid, "Your e-mail adress is not valid", "Votre adresse e-mail n'est pas valide"},
+    {Msg::Coding, "Coding...", "Codage..."},
+    {Msg::CodingDone, "Coding and hide done", "Codage et camouflage effectués"},
+    {Msg::Decoding, "Decoding...", "Decodage..."},
+    {Msg::DecodingDone, "Decoding and show done", "Decodage et affichage effectués"},
+    {Msg::ReportHidden, "The message is hide in the picture:\n", "Le message est caché dans l'image:\n"},
+    {Msg::ReportOldSize, "\nOld file size: ", "\nTaille de l'ancien fichier: "},
+    {Msg::ReportNewSize, "\nNew file size: ", "\nTaille du nouveau fichier: "},
+    {Msg::ReportOldUnit, " bytes", " bits"},
+    {Msg::ReportNewUnit, " bytes", " bytes"},
+    {Msg::SelectPicture, "Select a picture", "Sélectionnez une image"},
+    {Msg::Failed, "The operation failed: ", "L'opération a échoué : "},
+};
+
+constexpr bool TableInOrder()
+{
+    for (size_t i = 0; i < std::size(kTable); ++i)
+        if (static_cast<size_t>(kTable[i].id) != i)
+            return false;
+    return std::size(kTable) == static_cast<size_t>(Msg::Failed) + 1;
+}
+static_assert(TableInOrder(), "every message has one row, in the order of Msg");
+
+}  // namespace
+
+const char* Text(Msg id, Language language)
+{
+    const Pair& p = kTable[static_cast<size_t>(id)];
+    return language == Language::English ? p.english : p.french;
+}
+
+}  // namespace lw

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <string>
+
+namespace lw {
+
+enum class Language { English = 1, French = 2 };
+
+// Every message a user can meet in the core's outcomes, with its English and French text,
+// in one table (Messages.cpp).
+enum class Msg {
+    // HIDE and SHOW checks
+    NoPicture,
+    NoText,
+    PasswordTooShort,
+    NoRecipient,
+    AlreadyHidden,
+    NoMessage,
+    BadPassword,
+    // refusals that keep a picture readable and encrypted
+    MessageTooLong,
+    WeakPassword,
+    InvalidPublicKey,
+    // key pair and archive
+    PrivateKeyMissing,
+    NoKeyCreated,
+    SourceAbsent,
+    KeyAlreadyEntered,
+    KeyArchived,
+    KeysCreated,
+    KeyExported,
+    NameMissing,
+    EmailMissing,
+    EmailInvalid,
+    // status and report texts
+    Coding,
+    CodingDone,
+    Decoding,
+    DecodingDone,
+    ReportHidden,       // "The message is hide in the picture:\n"
+    ReportOldSize,      // "\nOld file size: "
+    ReportNewSize,      // "\nNew file size: "
+    ReportOldUnit,      // " bytes" / " bits"
+    ReportNewUnit,      // " bytes" / " bytes"
+    SelectPicture,      // the placeholder of the picture name box
+    // failures the original ended silently
+    Failed,             // "The operation failed: " + reason
+};
+
+const char* Text(Msg id, Language language);
+
+// The same message in the language state's value (1 English, anything else French).
+inline const char* Text(Msg id, int languageState)
+{
+    return Text(id, languageState == 1 ? Language::English : Language::French);
+}
+
+}  // namespace lw

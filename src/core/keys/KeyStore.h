@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/app/Messages.h"
+
+namespace lw {
+
+// One recipient of the key archive, as the stored 8-bit texts.
+struct KeyRecord {
+    std::string name;
+    std::string email;
+    std::string publicKey;
+
+    bool operator==(const KeyRecord&) const = default;
+};
+
+// The outcome of a key operation: done, refused with a message, or failed with a reason.
+struct KeyOutcome {
+    enum class Kind { Done, Refused, Failed } kind = Kind::Done;
+    Msg message = Msg::Failed;  // the message to show (success texts included)
+    std::string reason;         // Failed: what went wrong and why
+
+    bool ok() const { return kind == Kind::Done; }
+};
+
+// Where the key files live: LANTERNWICK_HOME when set; else the program's own folder when it
+// already holds "Keys.dat" or "Personal Keys" and is writable; else the per-user data folder.
+std::filesystem::path ResolveKeyFolder(const std::optional<std::string>& homeVariable,
+                                       const std::filesystem::path& programFolder,
+                                       const std::filesystem::path& userDataFolder);
+
+// The key files of one key folder: the archive "Keys.dat" of other people's public keys and
+// the own key pair "Personal Keys/Key.skey" and "Personal Keys/Key.pkey".
+class TKeyStore {
+public:
+    explicit TKeyStore(std::filesystem::path folder);
+
+    const std::filesystem::path& Folder() const { return folder_; }
+    std::filesystem::path ArchivePath() const;
+    std::filesystem::path SecretKeyPath() const;
+    std::filesystem::path PublicKeyPath() const;
+
+    // The named records of the archive, in archive order (empty when missing or unreadable).
+    std::vector<KeyRecord> Records() const;
+    // Adds the public key of a ".pkey" file: KeyArchived, KeyAlreadyEntered, or Failed.
+    KeyOutcome AddPublicKeyFile(const std::string& pkeyPath);
+    // Deletes the record at a position of Records(); deleting the last key deletes the file.
+    KeyOutcome DeleteRecord(size_t index);
+
+    bool HasKeyPair() const;
+    // Creates the own key pair. name, email and password are the user's text (UTF-8);
+    // dateText and timeText the creation date and time in the user's formats.
+    KeyOutcome CreateKeyPair(const std::string& name, const std::string& email, const std::string& password,
+                             const std::string& dateText, const std::string& timeText);
+    // The owner's name (8-bit stored text) for proposing an export file name; nothing when
+    // there is no key pair.
+    std::optional<std::string> OwnerName() const;
+    // Copies the own public key file to dest (".pkey" appended unless present).
+    KeyOutcome ExportPublicKey(const std::string& dest, std::string* writtenPath = nullptr);
+    // The pass phrase of the own key pair: the password (UTF-8) followed by the five seed
+    // lines; nothing when "Personal Keys/Key.skey" is missing.
+    std::optional<std::string> PassPhrase(const std::string& password) const;
+
+private:
+    std::filesystem::path folder_;
+};
+
+}  // namespace lw
