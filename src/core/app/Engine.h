@@ -82,6 +82,7 @@ struct PictureInfo {
     size_t commentBytes = 0;
     size_t roomBytes = 0;        // comment bytes still free in the segment
 };
+// Throws EFileError when the picture cannot be read.
 PictureInfo Inspect(const std::string& picturePath);
 
 }  // namespace lw

@@ -17,6 +17,7 @@ constexpr Pair kTable[] = {
     {Msg::NoPicture, "You have no image opened", "Aucune image ouverte"},
     {Msg::NoText, "You have no text to hide", "Aucun texte à cacher"},
     {Msg::PasswordTooShort, "Your password must be over 6 characters", "Votre mot de passe doit avoir au moins 6 caractères"},
+    {Msg::PasswordTooLong, "Your password must be at most 80 characters", "Votre mot de passe doit avoir au plus 80 caractères"},
     {Msg::NoRecipient, "Your must choose a public key", "Vous devez choisir une clef publique"},
     {Msg::AlreadyHidden, "Your message is already hide", "Votre message est déjà caché"},
     {Msg::NoMessage, "There no message in this picture", "Il n'y a aucun message dans cette image"},

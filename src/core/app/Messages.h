@@ -13,6 +13,7 @@ enum class Msg {
     NoPicture,
     NoText,
     PasswordTooShort,
+    PasswordTooLong,
     NoRecipient,
     AlreadyHidden,
     NoMessage,

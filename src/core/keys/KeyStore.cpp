@@ -31,3 +31,6 @@ KeyOutcome TKeyStore::ExportPublicKey(const std::string&, std::string*) { return
 std::optional<std::string> TKeyStore::PassPhrase(const std::string&) const { return std::nullopt; }
 
 }  // namespace lw
+namespace lw {
+std::vector<KeyRecord> TKeyStore::ReadRecords() const { return {}; }
+}  // namespace lw

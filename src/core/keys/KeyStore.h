@@ -47,6 +47,8 @@ public:
 
     // The named records of the archive, in archive order (empty when missing or unreadable).
     std::vector<KeyRecord> Records() const;
+    // The same, but an archive that exists and cannot be read throws EFileError.
+    std::vector<KeyRecord> ReadRecords() const;
     // Adds the public key of a ".pkey" file: KeyArchived, KeyAlreadyEntered, or Failed.
     KeyOutcome AddPublicKeyFile(const std::string& pkeyPath);
     // Deletes the record at a position of Records(); deleting the last key deletes the file.

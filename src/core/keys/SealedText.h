@@ -1,0 +1,33 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <vector>
+
+namespace lw {
+
+// Key files are sealed text files: the text in a container under a fixed password, written
+// as hexadecimal text.
+inline constexpr char kSealPassword[] = "&qVeM #pZ@K?";
+
+// The file content that seals text.
+std::string SealText(std::string_view text);
+// The text of a sealed file content; the empty text when it does not unseal (never throws).
+// The text ends before its first zero byte.
+std::string UnsealText(std::string_view content);
+
+// Seals text into a file, replacing it in one step.
+void SealTextToFile(const std::string& path, std::string_view text, std::optional<mode_t> mode = std::nullopt);
+// The unsealed text of a file; nothing when the file cannot be read.
+std::optional<std::string> UnsealFile(const std::string& path);
+
+// Lines end at CR LF; a break at the very end does not begin another line.
+std::vector<std::string> SplitLines(std::string_view text);
+// Every line followed by CR LF.
+std::string JoinLines(const std::vector<std::string>& lines);
+// The line at index, or the empty line past the last one.
+std::string LineAt(const std::vector<std::string>& lines, size_t index);
+
+}  // namespace lw
