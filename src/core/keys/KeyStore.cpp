@@ -34,3 +34,6 @@ std::optional<std::string> TKeyStore::PassPhrase(const std::string&) const { ret
 namespace lw {
 std::vector<KeyRecord> TKeyStore::ReadRecords() const { return {}; }
 }  // namespace lw
+namespace lw {
+std::filesystem::path DefaultKeyFolder() { return {}; }
+}  // namespace lw

@@ -34,6 +34,11 @@ std::filesystem::path ResolveKeyFolder(const std::optional<std::string>& homeVar
                                        const std::filesystem::path& programFolder,
                                        const std::filesystem::path& userDataFolder);
 
+// The key folder both programs use when none is given: ResolveKeyFolder with the variable
+// LANTERNWICK_HOME, the folder of the running program file, and $XDG_DATA_HOME/Lanternwick
+// (~/.local/share/Lanternwick).
+std::filesystem::path DefaultKeyFolder();
+
 // The key files of one key folder: the archive "Keys.dat" of other people's public keys and
 // the own key pair "Personal Keys/Key.skey" and "Personal Keys/Key.pkey".
 class TKeyStore {
