@@ -30,6 +30,13 @@ std::string FolderOf(const std::string& path)
 
 TAtomicFile::TAtomicFile(std::string target, std::optional<mode_t> mode) : target_(std::move(target))
 {
+    // Replace what a symbolic link points to, not the link itself.
+    std::error_code ec;
+    if (std::filesystem::is_symlink(target_, ec)) {
+        const auto resolved = std::filesystem::canonical(target_, ec);
+        if (!ec)
+            target_ = resolved.string();
+    }
     const std::filesystem::path t(target_);
     std::string pattern = (t.parent_path() / ("." + t.filename().string() + ".XXXXXX")).string();
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);

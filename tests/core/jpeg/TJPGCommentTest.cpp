@@ -264,6 +264,17 @@ TEST(JPGComment, WriteToAnotherFileLeavesTheSourceAndReplacesTheDestination)
     EXPECT_THROW(c.WriteCommentTo(dir.File("no-such-folder/dest.jpg")), EFileError);
 }
 
+TEST(JPGComment, RewriteThroughASymbolicLinkChangesThePictureItPointsTo)
+{
+    TempDir dir;
+    const std::string real = CopyFixture(dir, "baseline.jpg");
+    const std::string link = dir.File("link.jpg");
+    std::filesystem::create_symlink(real, link);
+    WriteCommentOf(link, "through the link");
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(ReadCommentOf(real), "through the link");
+}
+
 // A failed write leaves the picture byte-identical and no temporary file behind.
 TEST(JPGComment, FailureMidwayLeavesThePictureUntouched)
 {
