@@ -1,0 +1,115 @@
+// keys list, add, delete, create and export over the key store of one key folder.
+#include <optional>
+#include <ostream>
+
+#include "cli/CliError.h"
+#include "cli/Commands.h"
+#include "cli/PasswordSource.h"
+#include "cli/Support.h"
+#include "core/base/CodePage.h"
+#include "core/keys/KeyStore.h"
+
+namespace lw::cli {
+namespace {
+
+constexpr Language kEnglish = Language::English;
+
+// Tells a key outcome on standard error; returns its exit code.
+int Tell(Io& io, const KeyOutcome& outcome, std::string_view file = {}, std::string_view detail = {})
+{
+    if (outcome.kind == KeyOutcome::Kind::Failed) {
+        Say(io, Text(Msg::Failed, kEnglish) + outcome.reason, file);
+        return kExitFailed;
+    }
+    Say(io, std::string(Text(outcome.message, kEnglish)) + std::string(detail), file);
+    return outcome.ok() ? kExitOk : kExitFailed;
+}
+
+std::vector<KeyRecord> ReadRecords(const TKeyStore& store)
+{
+    try {
+        return store.ReadRecords();
+    } catch (const std::exception& e) {
+        throw CliError(kExitFailed, Text(Msg::Failed, kEnglish) + std::string(e.what()));
+    }
+}
+
+}  // namespace
+
+int KeysListCommand(Io& io, const std::filesystem::path& keyFolder)
+{
+    const std::vector<KeyRecord> records = ReadRecords(TKeyStore(keyFolder));
+    for (size_t i = 0; i < records.size(); ++i)
+        io.out << (i + 1) << '\t' << FromCodePage(records[i].name) << '\t' << FromCodePage(records[i].email) << '\n';
+    io.out << std::flush;
+    return kExitOk;
+}
+
+int KeysAddCommand(Io& io, const std::filesystem::path& keyFolder, const std::vector<std::string>& files)
+{
+    EnsureFolder(keyFolder);
+    TKeyStore store(keyFolder);
+    const bool several = files.size() > 1;
+    FirstFailure failure;
+    for (const auto& file : files) {
+        const std::string name = several ? (file == "-" ? "standard input" : file) : std::string();
+        try {
+            std::optional<ScratchFolder> scratch;
+            std::string path = file;
+            if (file == "-") {
+                scratch.emplace();
+                path = scratch->File("key.pkey");
+                WriteOutputFile(io, path, ReadInputFile(io, "-"));
+            }
+            failure.Note(Tell(io, store.AddPublicKeyFile(path), name));
+        } catch (const CliError& e) {
+            Say(io, e.what(), name);
+            failure.Note(e.ExitCode());
+        }
+    }
+    return failure.Code();
+}
+
+int KeysDeleteCommand(Io& io, const std::filesystem::path& keyFolder, const std::string& recipient)
+{
+    TKeyStore store(keyFolder);
+    const size_t index = FindRecipient(ReadRecords(store), recipient);
+    const KeyOutcome outcome = store.DeleteRecord(index);
+    // Deleting is silent when it works, as in the key window.
+    return outcome.ok() ? kExitOk : Tell(io, outcome);
+}
+
+int KeysCreateCommand(Io& io, const std::filesystem::path& keyFolder, const CreateKeyOptions& options)
+{
+    TKeyStore store(keyFolder);
+    if (store.HasKeyPair() && !options.replace)
+        throw CliError(kExitFailed, "A key pair already exists in " + keyFolder.string()
+                                        + "; messages hidden for it could never be read again once it is replaced. "
+                                          "Give --replace to replace it anyway");
+    EnsureFolder(keyFolder);
+    PasswordSource passwords(io, options.password.file, options.password.descriptor);
+    const std::optional<std::string> password = passwords.Get("Password of the new key pair: ", true);
+    if (!password)
+        throw CliError(kExitFailed, "Cancelled");
+    const auto [date, time] = io.localDateTime();
+    return Tell(io, store.CreateKeyPair(options.name, options.email, *password, date, time));
+}
+
+int KeysExportCommand(Io& io, const std::filesystem::path& keyFolder, const std::string& file)
+{
+    TKeyStore store(keyFolder);
+    if (file == "-") {
+        ScratchFolder scratch;
+        std::string written;
+        const KeyOutcome outcome = store.ExportPublicKey(scratch.File("key.pkey"), &written);
+        if (!outcome.ok())
+            return Tell(io, outcome);
+        WriteOutputFile(io, "-", ReadInputFile(io, written.empty() ? scratch.File("key.pkey") : written));
+        return kExitOk;
+    }
+    std::string written;
+    const KeyOutcome outcome = store.ExportPublicKey(file, &written);
+    return Tell(io, outcome, {}, outcome.ok() && !written.empty() ? ": " + written : std::string());
+}
+
+}  // namespace lw::cli
