@@ -1,13 +1,12 @@
 // The elliptic-curve operations a user waits for (key pair, Encrypt, Decrypt), the scalar
 // multiplications under them, and SHA-1 throughput.
-#include <benchmark/benchmark.h>
-
-#include <string>
-
 #include "core/crypto/SHA.h"
 #include "core/crypto/TEllipticCurve.h"
 #include "core/crypto/TecPoint.h"
 #include "core/crypto/TvlPoint.h"
+
+#include <benchmark/benchmark.h>
+#include <string>
 
 namespace {
 
@@ -94,6 +93,6 @@ void Sha1(benchmark::State& state)
 }
 BENCHMARK(Sha1)->Arg(64)->Arg(1 << 20);
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

@@ -1,13 +1,13 @@
+#include "core/crypto/KeyText.h"
+#include "core/crypto/TEllipticCurve.h"
+#include "core/crypto/TecPoint.h"
+#include "core/crypto/TvlPoint.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
-
-#include "core/crypto/KeyText.h"
-#include "core/crypto/TEllipticCurve.h"
-#include "core/crypto/TecPoint.h"
-#include "core/crypto/TvlPoint.h"
 
 // Key texts and packed points arrive from key files and pictures that anyone can write.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -19,7 +19,7 @@ int HexValue(char c)
     return -1;
 }
 
-}  // namespace
+} // namespace
 
 std::string VlToHex(const TvlPoint& v)
 {
@@ -83,4 +83,4 @@ bool Base64ToVl(std::string_view text, TvlPoint& v)
     return HexToVl(hex, v);
 }
 
-}  // namespace lw
+} // namespace lw

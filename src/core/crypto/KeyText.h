@@ -27,4 +27,4 @@ std::string Base64ToHex(std::string_view text);
 // ignores, so that a 19-digit number reads back although its hex text has 78 characters.
 bool Base64ToVl(std::string_view text, TvlPoint& v);
 
-}  // namespace lw
+} // namespace lw

@@ -1,11 +1,11 @@
 #include "core/crypto/SHA.h"
 
+#include "core/base/Stream.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
 #include <stdexcept>
-
-#include "core/base/Stream.h"
 
 namespace lw {
 
@@ -34,7 +34,7 @@ void SecureZero(void* p, size_t n)
         *v++ = 0;
 }
 
-}  // namespace
+} // namespace
 
 void TSHA::Init()
 {
@@ -188,4 +188,4 @@ void TSHA::GetHashDigest(std::span<uint8_t, kDigestSize> out) const
     std::memcpy(out.data(), digest_.data(), kDigestSize);
 }
 
-}  // namespace lw
+} // namespace lw

@@ -59,11 +59,11 @@ private:
 
     THashType hashType_ = THashType::htSHA1;
     std::array<uint32_t, 5> h_ {};
-    uint32_t lengthLow_ = 0;  // bits fed so far, low and high halves
+    uint32_t lengthLow_ = 0; // bits fed so far, low and high halves
     uint32_t lengthHigh_ = 0;
     std::array<uint32_t, 16> w_ {};
     std::array<uint8_t, 64> block_ {};
     TDigest digest_ {};
 };
 
-}  // namespace lw
+} // namespace lw

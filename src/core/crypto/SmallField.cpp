@@ -25,7 +25,7 @@ std::unique_ptr<Tables> BuildTables()
     return t;
 }
 
-}  // namespace
+} // namespace
 
 const Tables& GetTables()
 {
@@ -72,4 +72,4 @@ uint32_t Square(uint32_t a)
     return t.exp[2u * t.log[a]];
 }
 
-}  // namespace lw::gf15
+} // namespace lw::gf15

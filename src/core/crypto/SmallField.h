@@ -32,4 +32,4 @@ uint32_t Multiply(uint32_t a, uint32_t b);
 uint32_t Divide(uint32_t a, uint32_t b);
 uint32_t Square(uint32_t a);
 
-}  // namespace lw::gf15
+} // namespace lw::gf15

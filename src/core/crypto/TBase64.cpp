@@ -84,4 +84,4 @@ std::string TBase64::DecodedText()
     return output_;
 }
 
-}  // namespace lw
+} // namespace lw

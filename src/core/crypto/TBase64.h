@@ -32,4 +32,4 @@ private:
 // Value of one character of the alphabet; characters outside it read as 0.
 int Base64Value(char c);
 
-}  // namespace lw
+} // namespace lw

@@ -12,7 +12,7 @@ void UnpackPoint(TecPoint& p, const TvlPoint& packed)
         throw ENotOnCurve();
 }
 
-}  // namespace
+} // namespace
 
 void TECCrypt::DerivePublic(TvlPoint& q) const
 {
@@ -100,4 +100,4 @@ void TECCrypt::MessageValue(std::span<const uint8_t, 20> digest, TvlPoint& m)
     }
 }
 
-}  // namespace lw
+} // namespace lw

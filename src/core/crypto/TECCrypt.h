@@ -1,17 +1,20 @@
 #pragma once
 
+#include "core/crypto/TvlPoint.h"
+
 #include <cstdint>
 #include <span>
 #include <stdexcept>
-
-#include "core/crypto/TvlPoint.h"
 
 namespace lw {
 
 // A packed value that names no point on the curve was given where a point is needed.
 class ENotOnCurve : public std::runtime_error {
 public:
-    ENotOnCurve() : std::runtime_error("packed value is not a point on the curve") {}
+    ENotOnCurve()
+        : std::runtime_error("packed value is not a point on the curve")
+    {
+    }
 };
 
 // A key as a number, with the key operations; which key (private s, packed public Q) each
@@ -34,4 +37,4 @@ public:
     static void MessageValue(std::span<const uint8_t, 20> digest, TvlPoint& m);
 };
 
-}  // namespace lw
+} // namespace lw

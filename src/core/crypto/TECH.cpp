@@ -15,4 +15,4 @@ void TECH::Finish()
     finished_ = true;
 }
 
-}  // namespace lw
+} // namespace lw

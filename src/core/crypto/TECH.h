@@ -1,10 +1,10 @@
 #pragma once
 
+#include "core/crypto/SHA.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
-
-#include "core/crypto/SHA.h"
 
 namespace lw {
 
@@ -27,4 +27,4 @@ private:
     bool finished_ = false;
 };
 
-}  // namespace lw
+} // namespace lw

@@ -1,11 +1,11 @@
 #include "core/crypto/TEllipticCurve.h"
 
-#include <stdexcept>
-
 #include "core/crypto/KeyText.h"
 #include "core/crypto/SmallField.h"
 #include "core/crypto/TECCrypt.h"
 #include "core/crypto/TPRNG.h"
+
+#include <stdexcept>
 
 namespace lw {
 
@@ -20,8 +20,7 @@ void Wipe(std::string& text)
 }
 
 // Runs one operation; any failure inside ends it the component's way.
-template <typename Operation>
-void Guarded(TEllipticCurve& curve, Operation&& operation)
+template <typename Operation> void Guarded(TEllipticCurve& curve, Operation&& operation)
 {
     try {
         gf15::InitTables();
@@ -31,7 +30,7 @@ void Guarded(TEllipticCurve& curve, Operation&& operation)
     }
 }
 
-}  // namespace
+} // namespace
 
 TEllipticCurve::~TEllipticCurve()
 {
@@ -151,4 +150,4 @@ void TEllipticCurve::Verify(std::span<const uint8_t, 20> digest)
     });
 }
 
-}  // namespace lw
+} // namespace lw

@@ -74,4 +74,4 @@ private:
     std::string signature_;
 };
 
-}  // namespace lw
+} // namespace lw

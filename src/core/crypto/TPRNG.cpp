@@ -12,7 +12,7 @@ uint32_t ReadBE32(const uint8_t* p)
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
 }
 
-}  // namespace
+} // namespace
 
 TPRNG::~TPRNG()
 {
@@ -57,4 +57,4 @@ void TPRNG::MakeSecret(TvlPoint& s)
     s.SetDigits(digits, length);
 }
 
-}  // namespace lw
+} // namespace lw

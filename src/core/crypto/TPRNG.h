@@ -29,4 +29,4 @@ private:
     std::array<uint32_t, 17> seed_ {};
 };
 
-}  // namespace lw
+} // namespace lw

@@ -194,4 +194,4 @@ void TecPoint::XToInteger(TvlPoint& v) const
     x.ToInteger(v);
 }
 
-}  // namespace lw
+} // namespace lw

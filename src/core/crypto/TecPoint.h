@@ -42,4 +42,4 @@ public:
     void XToInteger(TvlPoint& v) const;
 };
 
-}  // namespace lw
+} // namespace lw

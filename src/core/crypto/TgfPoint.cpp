@@ -1,10 +1,10 @@
 #include "core/crypto/TgfPoint.h"
 
-#include <algorithm>
-#include <stdexcept>
-
 #include "core/crypto/SmallField.h"
 #include "core/crypto/TvlPoint.h"
+
+#include <algorithm>
+#include <stdexcept>
 
 namespace lw {
 
@@ -15,7 +15,7 @@ constexpr uint16_t kBaseX[17] = { 0x38CC, 0x052F, 0x2510, 0x45AA, 0x1B89, 0x4468
 constexpr uint16_t kBaseY[17] = { 0x31A7, 0x65F2, 0x18C4, 0x3412, 0x7388, 0x54C1, 0x539B, 0x4A02, 0x4D07, 0x12D6,
     0x7911, 0x3B5E, 0x4F0E, 0x216F, 0x2BF2, 0x1974, 0x20DA };
 
-}  // namespace
+} // namespace
 
 TgfPoint::TgfPoint(std::initializer_list<uint16_t> coefficients)
 {
@@ -171,7 +171,7 @@ int TgfPoint::Invert(const TgfPoint& a)
         return 1;
     // Extended Euclid over GF(2^15)[t], keeping b * a = f and c * a = g modulo P.
     TgfPoint& b = *this;
-    TgfPoint aCopy = a;  // this may be a
+    TgfPoint aCopy = a; // this may be a
     b.Clear();
     b.SetSmall(1);
     TgfPoint c, f = aCopy, g;
@@ -265,7 +265,7 @@ void TgfPoint::FromInteger(const TvlPoint& v)
     int i = 0;
     while (t.Length() != 0) {
         if (i + 1 >= kSlots)
-            break;  // more than 36 groups cannot come from 19 digits
+            break; // more than 36 groups cannot come from 19 digits
         slot_[i + 1] = uint16_t(t.Digit(1) & gf15::kFieldMask);
         t.ShiftRight(15);
         ++i;
@@ -273,4 +273,4 @@ void TgfPoint::FromInteger(const TvlPoint& v)
     slot_[0] = uint16_t(i);
 }
 
-}  // namespace lw
+} // namespace lw

@@ -17,7 +17,7 @@ public:
     static constexpr int kSlots = 37;
 
     TgfPoint() = default;
-    TgfPoint(std::initializer_list<uint16_t> coefficients);  // t^0 first, for tests
+    TgfPoint(std::initializer_list<uint16_t> coefficients); // t^0 first, for tests
     ~TgfPoint() { Clear(); }
     TgfPoint(const TgfPoint&) = default;
     TgfPoint& operator=(const TgfPoint&) = default;
@@ -67,4 +67,4 @@ private:
     std::array<uint16_t, kSlots> slot_ {};
 };
 
-}  // namespace lw
+} // namespace lw

@@ -10,10 +10,10 @@ constexpr uint32_t kBase = 65536;
 constexpr uint32_t kDigitMask = 0xFFFF;
 
 // The order n of the base point, digit 1 first.
-constexpr uint16_t kCurveOrder[16] = { 0xCD31, 0x42BB, 0x2584, 0x5E0D, 0x2D8B, 0x4BF7, 0x840E, 0x0547,
-    0xBEC3, 0xED9B, 0x691C, 0x2314, 0x81B8, 0xD850, 0x026D, 0x0001 };
+constexpr uint16_t kCurveOrder[16] = { 0xCD31, 0x42BB, 0x2584, 0x5E0D, 0x2D8B, 0x4BF7, 0x840E, 0x0547, 0xBEC3, 0xED9B,
+    0x691C, 0x2314, 0x81B8, 0xD850, 0x026D, 0x0001 };
 
-}  // namespace
+} // namespace
 
 void TvlPoint::Clear()
 {
@@ -86,7 +86,7 @@ void TvlPoint::Subtract(const TvlPoint& v)
     if (borrow != 0) {
         for (uint32_t i = vLength + 1;; ++i) {
             if (i > uint32_t(kMaxDigits))
-                throw EVlOverflow();  // the subtrahend was the larger number
+                throw EVlOverflow(); // the subtrahend was the larger number
             if (slot_[i] != 0) {
                 --slot_[i];
                 break;
@@ -127,7 +127,7 @@ void TvlPoint::ShiftLeft(int n)
         return;
     if ((slot_[length] >> (16 - n)) != 0) {
         if (length >= uint32_t(kMaxDigits))
-            throw EVlOverflow();  // the top bits would be lost
+            throw EVlOverflow(); // the top bits would be lost
         ++length;
         slot_[length] = 0;
         slot_[0] = length;
@@ -267,4 +267,4 @@ void TvlPoint::SetRandom()
     slot_[0] = length;
 }
 
-}  // namespace lw
+} // namespace lw

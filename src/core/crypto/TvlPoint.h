@@ -10,7 +10,10 @@ namespace lw {
 // comes near; only malformed inputs reach it, and the component turns it into its failure.
 class EVlOverflow : public std::overflow_error {
 public:
-    EVlOverflow() : std::overflow_error("multi-precision integer overflow") {}
+    EVlOverflow()
+        : std::overflow_error("multi-precision integer overflow")
+    {
+    }
 };
 
 // A non-negative integer of up to 19 digits of 16 bits (304 bits). Slot 0 holds the number of
@@ -63,4 +66,4 @@ private:
     std::array<uint32_t, kMaxDigits + 1> slot_ {};
 };
 
-}  // namespace lw
+} // namespace lw

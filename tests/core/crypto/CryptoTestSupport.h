@@ -1,12 +1,12 @@
 #pragma once
 
+#include "core/crypto/KeyText.h"
+#include "core/crypto/TvlPoint.h"
+
 #include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
-
-#include "core/crypto/KeyText.h"
-#include "core/crypto/TvlPoint.h"
 
 namespace lw::test {
 
@@ -43,4 +43,4 @@ inline TvlPoint RandomVl(std::mt19937& engine, int bits)
     return VlDigits(digits);
 }
 
-}  // namespace lw::test
+} // namespace lw::test

@@ -1,10 +1,9 @@
-#include <gtest/gtest.h>
-
-#include <random>
-
 #include "CryptoTestSupport.h"
 #include "core/crypto/KeyText.h"
 #include "core/crypto/TecPoint.h"
+
+#include <gtest/gtest.h>
+#include <random>
 
 namespace lw {
 namespace {
@@ -97,7 +96,7 @@ TEST(Curve, GroupLaw)
     const TecPoint g = Base();
     TecPoint p = g;
     p.Double();
-    p.Add(g);  // 3G, an ordinary point
+    p.Add(g); // 3G, an ordinary point
 
     TecPoint negative;
     negative.x = p.x;
@@ -155,5 +154,5 @@ TEST(Curve, RandomPointsRoundTripAndAgreeOnSharedSecrets)
     }
 }
 
-}  // namespace
-}  // namespace lw
+} // namespace
+} // namespace lw

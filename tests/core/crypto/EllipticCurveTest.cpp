@@ -1,13 +1,12 @@
-#include <gtest/gtest.h>
-
-#include <array>
-
 #include "CryptoTestSupport.h"
 #include "core/crypto/KeyText.h"
 #include "core/crypto/SHA.h"
 #include "core/crypto/TECCrypt.h"
 #include "core/crypto/TEllipticCurve.h"
 #include "core/crypto/TPRNG.h"
+
+#include <array>
+#include <gtest/gtest.h>
 
 namespace lw {
 namespace {
@@ -49,7 +48,7 @@ TEST(PassPhraseGenerator, SeedsFromTheDigestAndCountsOutputs)
     generator.SetSeed("abc");
     EXPECT_EQ(generator.Count(), 6);
     EXPECT_EQ(generator.SeedWord(0), 0u);
-    EXPECT_EQ(generator.SeedWord(1), 0xA9993E36u);  // SHA-1 of "abc", read big-endian
+    EXPECT_EQ(generator.SeedWord(1), 0xA9993E36u); // SHA-1 of "abc", read big-endian
     EXPECT_EQ(generator.SeedWord(5), 0x9CD0D89Du);
 
     // The first output is SHA-1 over words 0..5, each least significant byte first.
@@ -168,12 +167,13 @@ TEST(EllipticCurve, MissingOrUnusableInputsClearEverything)
     // "0004" packs x = 2, which has no point on the curve.
     const Case cases[] = {
         { "empty public key", "", "", "", true },
-        { "lower-case public key", [&] {
-             std::string lower = key;
-             for (char& c : lower)
-                 c = char(std::tolower(c));
-             return lower;
-         }(),
+        { "lower-case public key",
+            [&] {
+                std::string lower = key;
+                for (char& c : lower)
+                    c = char(std::tolower(c));
+                return lower;
+            }(),
             "", "", true },
         { "public key of 80 characters", key + std::string(16, '0'), "", "", true },
         { "public key with no point", "0004", "", "", true },
@@ -222,7 +222,7 @@ TEST(EllipticCurve, SignAndVerify)
         changed[0] ^= 1;
         checker.Verify(changed);
         EXPECT_FALSE(checker.Valid());
-        EXPECT_EQ(checker.KeyPublic(), signer.KeyPublic());  // a wrong signature is no failure
+        EXPECT_EQ(checker.KeyPublic(), signer.KeyPublic()); // a wrong signature is no failure
 
         TEllipticCurve other = HexCurve("someone else");
         other.MakeKey();
@@ -279,7 +279,7 @@ TEST(EllipticCurve, MessageValue)
     Digest zero {};
     TvlPoint m;
     TECCrypt::MessageValue(zero, m);
-    EXPECT_EQ(VlToHex(m), "0014");  // 1, then m := m * 1 + 1 nineteen times
+    EXPECT_EQ(VlToHex(m), "0014"); // 1, then m := m * 1 + 1 nineteen times
 
     Digest full;
     full.fill(0xFF);
@@ -298,5 +298,5 @@ TEST(EllipticCurve, ClearAndVersion)
     EXPECT_EQ(TEllipticCurve().IOMode(), TMode::Base64);
 }
 
-}  // namespace
-}  // namespace lw
+} // namespace
+} // namespace lw

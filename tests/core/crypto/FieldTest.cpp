@@ -1,10 +1,9 @@
-#include <gtest/gtest.h>
-
-#include <random>
-
 #include "CryptoTestSupport.h"
 #include "core/crypto/SmallField.h"
 #include "core/crypto/TgfPoint.h"
+
+#include <gtest/gtest.h>
+#include <random>
 
 namespace lw {
 namespace {
@@ -46,7 +45,7 @@ TEST(LargeField, InverseOfTAndSquareOfT16)
     ASSERT_EQ(t16.Length(), 17);
     TgfPoint square;
     square.Square(t16);
-    EXPECT_TRUE(square.Equal(TgfPoint { 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1 }));  // t^15 + t^4 + t
+    EXPECT_TRUE(square.Equal(TgfPoint { 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1 })); // t^15 + t^4 + t
 
     TgfPoint unchanged { 5 };
     EXPECT_EQ(unchanged.Invert(TgfPoint()), 1);
@@ -135,5 +134,5 @@ TEST(LargeField, AlgebraOverRandomElements)
     }
 }
 
-}  // namespace
-}  // namespace lw
+} // namespace
+} // namespace lw

@@ -1,8 +1,9 @@
-#include <gtest/gtest.h>
+#include "core/crypto/KeyText.h"
 
 #include "CryptoTestSupport.h"
-#include "core/crypto/KeyText.h"
 #include "core/crypto/TBase64.h"
+
+#include <gtest/gtest.h>
 
 namespace lw {
 namespace {
@@ -23,7 +24,7 @@ std::string EncodeBytes(std::initializer_list<uint8_t> bytes)
 TEST(KeyText, HexForm)
 {
     EXPECT_EQ(VlToHex(TvlPoint()), "");
-    EXPECT_EQ(VlToHex(Vl("000100000")), "00010000");  // the lone ninth character is ignored
+    EXPECT_EQ(VlToHex(Vl("000100000")), "00010000"); // the lone ninth character is ignored
     TvlPoint v;
     ASSERT_TRUE(HexToVl("", v));
     EXPECT_EQ(v.Length(), 0);
@@ -32,7 +33,7 @@ TEST(KeyText, HexForm)
     EXPECT_EQ(v.Length(), 1);
     EXPECT_EQ(v.Digit(1), 0xABCDu);
 
-    ASSERT_TRUE(HexToVl("00001234", v));  // not normalised
+    ASSERT_TRUE(HexToVl("00001234", v)); // not normalised
     EXPECT_EQ(v.Length(), 2);
     EXPECT_EQ(v.Digit(2), 0u);
     EXPECT_EQ(VlToHex(v), "00001234");
@@ -43,7 +44,10 @@ TEST(KeyText, HexForm)
 
 TEST(KeyText, MalformedHexIsRefused)
 {
-    const std::string refused[] = { "abcd", "12G4", "12 4", "ABCD-", std::string(77, '0'), std::string("00\0" "0", 4) };
+    const std::string refused[] = { "abcd", "12G4", "12 4", "ABCD-", std::string(77, '0'),
+        std::string("00\0"
+                    "0",
+            4) };
     for (const std::string& text : refused) {
         TvlPoint v = Vl("1234");
         EXPECT_FALSE(HexToVl(text, v)) << text;
@@ -93,7 +97,8 @@ TEST(KeyText, Base64LengthsAndRoundTripForEveryDigitCount)
             v = test::VlDigits(std::vector<uint16_t>(size_t(digits), 0x8001));
         const std::string base64 = HexToBase64(VlToHex(v));
         const int bytes = 2 * digits;
-        const size_t expected = bytes % 3 == 0 ? size_t(8 * digits / 3) : size_t(4 * (bytes / 3) + (bytes % 3 == 1 ? 2 : 4));
+        const size_t expected
+            = bytes % 3 == 0 ? size_t(8 * digits / 3) : size_t(4 * (bytes / 3) + (bytes % 3 == 1 ? 2 : 4));
         EXPECT_EQ(base64.size(), expected) << digits << " digits";
         TvlPoint back;
         ASSERT_TRUE(Base64ToVl(base64, back));
@@ -101,5 +106,5 @@ TEST(KeyText, Base64LengthsAndRoundTripForEveryDigitCount)
     }
 }
 
-}  // namespace
-}  // namespace lw
+} // namespace
+} // namespace lw

@@ -1,12 +1,12 @@
-#include <gtest/gtest.h>
-
-#include <stdexcept>
-#include <string>
+#include "core/crypto/SHA.h"
 
 #include "core/base/Errors.h"
 #include "core/base/Stream.h"
-#include "core/crypto/SHA.h"
 #include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <stdexcept>
+#include <string>
 
 namespace lw {
 namespace {
@@ -82,7 +82,7 @@ TEST(SHA, FinishWipesSoBurnOrInitIsNeededAgainAndDigestStays)
     EXPECT_NE(sha.GetHashString(), abc);
 
     sha.Burn();
-    EXPECT_NE(sha.GetHashString(), abc);  // the last digest stays readable
+    EXPECT_NE(sha.GetHashString(), abc); // the last digest stays readable
     sha.HashString("abc");
     sha.Finish();
     EXPECT_EQ(sha.GetHashString(), abc);
@@ -91,7 +91,7 @@ TEST(SHA, FinishWipesSoBurnOrInitIsNeededAgainAndDigestStays)
 TEST(SHA, StringFileAndStreamOfTheSameBytesAgree)
 {
     std::string bytes;
-    for (int i = 0; i < 4096; ++i)  // a multiple of the 2048-byte piece
+    for (int i = 0; i < 4096; ++i) // a multiple of the 2048-byte piece
         bytes += char(i * 7 + i / 256);
 
     TSHA sha;
@@ -137,5 +137,5 @@ TEST(SHA, FailuresOfFileAndStream)
     EXPECT_EQ(TSHA::GetVersion(), "1.15");
 }
 
-}  // namespace
-}  // namespace lw
+} // namespace
+} // namespace lw

@@ -1,8 +1,8 @@
-#include <gtest/gtest.h>
-
 #include "CryptoTestSupport.h"
 #include "core/crypto/KeyText.h"
 #include "core/crypto/TvlPoint.h"
+
+#include <gtest/gtest.h>
 
 namespace lw {
 namespace {
@@ -70,7 +70,7 @@ TEST(VlPoint, GreaterComparesLengthsFirst)
 
 TEST(VlPoint, MultiplySmallAndItsOverflow)
 {
-    const TvlPoint max255 = Vl("7FFF" + std::string(60, 'F'));  // 2^255 - 1
+    const TvlPoint max255 = Vl("7FFF" + std::string(60, 'F')); // 2^255 - 1
     ASSERT_EQ(max255.NumBits(), 255);
     TvlPoint triple;
     triple.MultiplySmall(max255, 3);
@@ -140,7 +140,7 @@ TEST(VlPoint, BitsAndTheOrder)
     EXPECT_EQ(n.Length(), 0);
     EXPECT_EQ(n.NumBits(), 0);
 
-    EXPECT_EQ(VlDigits({ 5, 0 }).NumBits(), 0);  // a zero top digit counts as no bits
+    EXPECT_EQ(VlDigits({ 5, 0 }).NumBits(), 0); // a zero top digit counts as no bits
     EXPECT_EQ(Vl("0001").NumBits(), 1);
     EXPECT_EQ(Vl("8000").NumBits(), 16);
 }
@@ -151,9 +151,9 @@ TEST(VlPoint, SetRandomFillsSeventeenDigitsThatDiffer)
     a.SetRandom();
     b.SetRandom();
     EXPECT_LE(a.Length(), 17);
-    EXPECT_GE(a.Length(), 15);  // a 1 in 2^32 chance of failing
+    EXPECT_GE(a.Length(), 15); // a 1 in 2^32 chance of failing
     EXPECT_FALSE(a.Equal(b));
 }
 
-}  // namespace
-}  // namespace lw
+} // namespace
+} // namespace lw
