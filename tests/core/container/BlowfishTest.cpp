@@ -165,7 +165,8 @@ TEST(Blowfish, WeakKeysAreReported)
 {
     for (const char* key : kWeakKeys) {
         TBlowfishContext c;
-        EXPECT_FALSE(Blowfish_Init(c, reinterpret_cast<const uint8_t*>(key), static_cast<uint8_t>(strlen(key)), nullptr, 16));
+        const auto length = static_cast<uint8_t>(strlen(key));
+        EXPECT_FALSE(Blowfish_Init(c, reinterpret_cast<const uint8_t*>(key), length, nullptr, 16));
     }
     TBlowfishContext c;
     EXPECT_TRUE(Blowfish_Init(c, reinterpret_cast<const uint8_t*>("weak50583"), 9, nullptr, 16));
@@ -198,7 +199,7 @@ std::string DecryptBytes(const std::string& cipher, const std::string& key)
     return m.TakeBytes();
 }
 
-TEST(EncryptStream, PadsToAMultipleOfEightWithItsLengthLast)
+TEST(BlowfishStream, PadsToAMultipleOfEightWithItsLengthLast)
 {
     const struct {
         size_t size;
@@ -220,7 +221,7 @@ TEST(EncryptStream, PadsToAMultipleOfEightWithItsLengthLast)
     }
 }
 
-TEST(EncryptStream, EmptyStreamStaysEmpty)
+TEST(BlowfishStream, EmptyStreamStaysEmpty)
 {
     TMemoryStream m;
     EXPECT_TRUE(EncryptStream(m, ""));  // no key set-up at all
@@ -228,7 +229,7 @@ TEST(EncryptStream, EmptyStreamStaysEmpty)
     EXPECT_EQ(m.Size(), 0);
 }
 
-TEST(EncryptStream, KeyBytesBeyondTheScheduleAndLengthModulo256)
+TEST(BlowfishStream, KeyBytesBeyondTheScheduleAndLengthModulo256)
 {
     std::string key300(300, '\0');
     for (size_t i = 0; i < key300.size(); ++i)
@@ -241,7 +242,7 @@ TEST(EncryptStream, KeyBytesBeyondTheScheduleAndLengthModulo256)
     EXPECT_EQ(EncryptBytes(plain, key300), EncryptBytes(plain, key300.substr(0, 44)));
 }
 
-TEST(EncryptStream, WeakKeyLeavesTheStreamInPlainBothWays)
+TEST(BlowfishStream, WeakKeyLeavesTheStreamInPlainBothWays)
 {
     for (const char* key : kWeakKeys) {
         TMemoryStream m(std::string("secret text"));
@@ -252,7 +253,7 @@ TEST(EncryptStream, WeakKeyLeavesTheStreamInPlainBothWays)
     }
 }
 
-TEST(DecryptStream, WholeBlocksThenThePadCount)
+TEST(BlowfishStream, DecryptWholeBlocksThenThePadCount)
 {
     const std::string key = "k3y";
     TBlowfishContext c;

@@ -358,10 +358,11 @@ std::string LzhArchive(int level, const std::string& name, const std::string& pl
     const std::string body = packed.substr(4);
     const std::string method = "-lh5-";
     const std::string dosTime = LE32(0x5A210000);
+    const std::string sizes = LE32(static_cast<uint32_t>(body.size())) + LE32(static_cast<uint32_t>(plain.size()));
     std::string h;
     if (level == 0 || level == 1) {
-        std::string rest = method + LE32(static_cast<uint32_t>(body.size())) + LE32(static_cast<uint32_t>(plain.size())) +
-            dosTime + Bytes({0x20, level, static_cast<int>(name.size())}) + name + LE16(Crc16(plain));
+        std::string rest =
+            method + sizes + dosTime + Bytes({0x20, level, static_cast<int>(name.size())}) + name + LE16(Crc16(plain));
         if (level == 1)
             rest += "U" + LE16(0);  // OS, then no extended header
         unsigned sum = 0;
@@ -371,8 +372,7 @@ std::string LzhArchive(int level, const std::string& name, const std::string& pl
         return h + body + Bytes({0});
     }
     const std::string nameHeader = Bytes({0x01}) + name;
-    std::string rest = method + LE32(static_cast<uint32_t>(body.size())) + LE32(static_cast<uint32_t>(plain.size())) +
-        LE32(1700000000) + Bytes({0x20, 2}) + LE16(Crc16(plain)) + "U" +
+    std::string rest = method + sizes + LE32(1700000000) + Bytes({0x20, 2}) + LE16(Crc16(plain)) + "U" +
         LE16(static_cast<uint16_t>(nameHeader.size() + 2)) + nameHeader + LE16(0);
     h = LE16(static_cast<uint16_t>(rest.size() + 2)) + rest;
     return h + body + Bytes({0});
