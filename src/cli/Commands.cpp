@@ -116,6 +116,17 @@ int Run(const std::vector<std::string>& args, Io& io)
         std::vector<std::string> reversed(args.rbegin(), args.rend());
         app.parse(reversed);
     } catch (const CLI::ParseError& e) {
+        // CLI11 calls a misspelt subcommand "A subcommand is required"; name the word instead.
+        if (app.get_subcommands().empty()) {
+            for (size_t i = 0; i < args.size(); ++i) {
+                if (args[i] == "--home") {
+                    ++i;
+                } else if (!args[i].starts_with('-')) {
+                    Say(io, "Unknown subcommand \"" + args[i] + "\": choose hide, show, info or keys (see --help)");
+                    return kExitUsage;
+                }
+            }
+        }
         const int code = app.exit(e, io.out, io.err);
         return code == 0 ? kExitOk : kExitUsage;
     }

@@ -86,11 +86,11 @@ int KeysCreateCommand(Io& io, const std::filesystem::path& keyFolder, const Crea
         throw CliError(kExitFailed, "A key pair already exists in " + keyFolder.string()
                                         + "; messages hidden for it could never be read again once it is replaced. "
                                           "Give --replace to replace it anyway");
-    EnsureFolder(keyFolder);
     PasswordSource passwords(io, options.password.file, options.password.descriptor);
     const std::optional<std::string> password = passwords.Get("Password of the new key pair: ", true);
     if (!password)
         throw CliError(kExitFailed, "Cancelled");
+    EnsureFolder(keyFolder);
     const auto [date, time] = io.localDateTime();
     return Tell(io, store.CreateKeyPair(options.name, options.email, *password, date, time));
 }
