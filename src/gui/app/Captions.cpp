@@ -1,0 +1,79 @@
+#include "gui/app/Captions.h"
+
+#include <iterator>
+
+namespace lw::gui {
+namespace {
+
+struct Pair {
+    Caption id;
+    const char* english;
+    const char* french;
+};
+
+// UTF-8. Where a text stays the same in both languages it is written twice.
+constexpr Pair kTable[] = {
+    {Caption::WindowTitle, "Lanternwick", "Lanternwick"},
+    {Caption::Options, "Options", "Options"},
+    {Caption::MaskedPassword, "Masked password", "Mot de passe masqué"},
+    {Caption::ErasePicture, "Erase picture", "Effacer image"},
+    {Caption::ClearAll, "Clear all", "Tout effacer"},
+    {Caption::Tools, "Tools", "Outils"},
+    {Caption::CreateKey, "Create key", "Créer clef"},
+    {Caption::ExportKey, "Export key", "Exporter clef"},
+    {Caption::Keys, "Keys", "Clefs"},
+    {Caption::QuestionMark, "?", "?"},
+    {Caption::Help, "Help", "Aide"},
+    {Caption::About, "About", "A propos de"},
+    {Caption::Website, "Website", "Site web"},
+    {Caption::TypeOfEncryption, "Type of encryption", "Type de cryptage"},
+    {Caption::Asymmetric, "Asymmetric (public/private keys)", "Asymétrique (clefs publique/privée)"},
+    {Caption::Symmetric, "Symmetric (secret key)", "Symétrique (clef secrète)"},
+    {Caption::PublicKeyChoice, "Public key choice", "Choix clef publique"},
+    {Caption::Password, "Password", "Mot de passe"},
+    {Caption::PasswordCaps, "Password [MAJ]", "Mot de passe [MAJ]"},
+    {Caption::PasswordCounter, "Password ~ ", "Mot de passe ~ "},
+    {Caption::PasswordCapsCounter, "Password [MAJ] ~ ", "Mot de passe [MAJ] ~ "},
+    {Caption::PasswordOneCharacter, "/80 character", "/80 character"},
+    {Caption::PasswordCharacters, "/80 characters", "/80 characters"},
+    {Caption::Picture, "Picture", "Image"},
+    {Caption::DestinationName, "Destination name", "Nom de destination"},
+    {Caption::Open, "Open", "Ouvrir"},
+    {Caption::Preview, "Preview", "Visualisation"},
+    {Caption::TextFresh, "Text ~ 30 000 characters resting", "Texte ~ 30 000 caractères restants"},
+    {Caption::TextCleared, "Text ~ 30 000 characters resting", "Texte ~ 30 000 caractères restant"},
+    {Caption::TextCounter, "Text ~ ", "Texte ~ "},
+    {Caption::OneCharacterResting, " character resting", " caractères restant"},
+    {Caption::CharactersResting, " characters resting", " caractères restant"},
+    {Caption::Hide, "HIDE", "CACHER"},
+    {Caption::Show, "SHOW", "MONTRER"},
+    {Caption::OpenPictureFilter, "Image file JPEG (*.jpg)|*.jpg;*.jpeg", "Fichier image JPEG (*.jpg)|*.jpg;*.jpeg"},
+    {Caption::FrenchHint, "Français", "Français"},
+    {Caption::EnglishHint, "English", "English"},
+    {Caption::EraseConfirm, "Are you shure you want to erase this picture ?",
+     "Êtes-vous sûr de vouloir effacer cette image ?"},
+    {Caption::EraseFailed, "The picture could not be erased: ", "L'image n'a pas pu être effacée : "},
+    {Caption::HelpFile, "Help.html", "Aide.html"},
+    {Caption::HyperLink, "Lanternwick ~ free software by OSPREYWORK", "Lanternwick ~ free software by OSPREYWORK"},
+    {Caption::WebsiteAddress, "https://ospreywork.example.org/lanternwick/",
+     "https://ospreywork.example.org/lanternwick/"},
+};
+
+constexpr bool TableInOrder()
+{
+    for (size_t i = 0; i < std::size(kTable); ++i)
+        if (static_cast<size_t>(kTable[i].id) != i)
+            return false;
+    return std::size(kTable) == static_cast<size_t>(Caption::WebsiteAddress) + 1;
+}
+static_assert(TableInOrder(), "every caption has one row, in the order of Caption");
+
+}  // namespace
+
+QString Text(Caption id, int languageState)
+{
+    const Pair& p = kTable[static_cast<size_t>(id)];
+    return QString::fromUtf8(languageState == 1 ? p.english : p.french);
+}
+
+}  // namespace lw::gui

@@ -1,0 +1,120 @@
+#include "gui/desktop/QtDesktopServices.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QStandardPaths>
+#include <QUrl>
+
+#include "gui/desktop/PkeyAssociation.h"
+#include "gui/desktop/X11CapsLock.h"
+
+namespace lw::gui {
+
+QtDesktopServices::QtDesktopServices()
+    : settings_(std::make_unique<QSettings>(QString::fromLatin1(kSettingsName), QString::fromLatin1(kSettingsName)))
+{
+}
+
+QtDesktopServices::~QtDesktopServices() = default;
+
+void QtDesktopServices::ShowError(QWidget* parent, const QString& text)
+{
+    QMessageBox::critical(parent, QCoreApplication::applicationName(), text);
+}
+
+void QtDesktopServices::ShowInformation(QWidget* parent, const QString& text)
+{
+    QMessageBox::information(parent, QCoreApplication::applicationName(), text);
+}
+
+bool QtDesktopServices::Confirm(QWidget* parent, const QString& text)
+{
+    return QMessageBox::question(parent, QCoreApplication::applicationName(), text,
+                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+QString QtDesktopServices::QtFilter(const QString& filter)
+{
+    QStringList parts = filter.split(u'|');
+    QStringList out;
+    for (int i = 0; i + 1 < parts.size(); i += 2)
+        out << parts[i] + QStringLiteral(" (") + parts[i + 1].split(u';').join(u' ') + u')';
+    return out.join(QStringLiteral(";;"));
+}
+
+std::optional<QString> QtDesktopServices::OpenFileName(QWidget* parent, const QString& filter)
+{
+    const QString name = QFileDialog::getOpenFileName(parent, QString(), QString(), QtFilter(filter));
+    if (name.isEmpty())
+        return std::nullopt;
+    return name;
+}
+
+std::optional<QString> QtDesktopServices::SaveFileName(QWidget* parent, const QString& filter,
+                                                       const QString& defaultSuffix, const QString& proposed)
+{
+    QFileDialog dialog(parent, QString(), QString(), QtFilter(filter));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(defaultSuffix);
+    dialog.selectFile(proposed);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().first();
+}
+
+bool QtDesktopServices::OpenDocument(const QString& pathOrAddress)
+{
+    const QUrl url = pathOrAddress.contains(QStringLiteral("://")) ? QUrl(pathOrAddress)
+                                                                 : QUrl::fromLocalFile(pathOrAddress);
+    return QDesktopServices::openUrl(url);
+}
+
+std::optional<int> QtDesktopServices::ReadInteger(const QString& name)
+{
+    const QVariant value = settings_->value(name);
+    bool ok = false;
+    const int number = value.toInt(&ok);
+    if (!value.isValid() || !ok)
+        return std::nullopt;
+    return number;
+}
+
+void QtDesktopServices::WriteInteger(const QString& name, int value)
+{
+    settings_->setValue(name, value);
+    settings_->sync();
+}
+
+std::optional<QString> QtDesktopServices::ReadString(const QString& name)
+{
+    const QVariant value = settings_->value(name);
+    if (!value.isValid())
+        return std::nullopt;
+    return value.toString();
+}
+
+void QtDesktopServices::WriteString(const QString& name, const QString& value)
+{
+    settings_->setValue(name, value);
+    settings_->sync();
+}
+
+bool QtDesktopServices::CapsLockOn()
+{
+    if (const auto state = X11CapsLock())
+        return *state;
+    return trackedCapsLock_;
+}
+
+void QtDesktopServices::CapsLockPressed() { trackedCapsLock_ = !trackedCapsLock_; }
+
+void QtDesktopServices::WriteAssociation()
+{
+    WritePkeyAssociation(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation),
+                         QFileInfo(QCoreApplication::applicationFilePath()).absoluteFilePath());
+}
+
+}  // namespace lw::gui

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QSettings>
+#include <memory>
+
+#include "gui/desktop/DesktopServices.h"
+
+namespace lw::gui {
+
+// The desktop services of the running program: Qt message boxes and file dialogs, the
+// desktop's "open", QSettings "Lanternwick_QUERNSTONE", the X11 Caps Lock state.
+class QtDesktopServices : public DesktopServices {
+public:
+    static constexpr const char* kSettingsName = "Lanternwick_QUERNSTONE";
+
+    QtDesktopServices();
+    ~QtDesktopServices() override;
+
+    void ShowError(QWidget* parent, const QString& text) override;
+    void ShowInformation(QWidget* parent, const QString& text) override;
+    bool Confirm(QWidget* parent, const QString& text) override;
+    std::optional<QString> OpenFileName(QWidget* parent, const QString& filter) override;
+    std::optional<QString> SaveFileName(QWidget* parent, const QString& filter, const QString& defaultSuffix,
+                                        const QString& proposed) override;
+    bool OpenDocument(const QString& pathOrAddress) override;
+    std::optional<int> ReadInteger(const QString& name) override;
+    void WriteInteger(const QString& name, int value) override;
+    std::optional<QString> ReadString(const QString& name) override;
+    void WriteString(const QString& name, const QString& value) override;
+    bool CapsLockOn() override;
+    void CapsLockPressed() override;
+    void WriteAssociation() override;
+
+    // "Description|a;b" as the windows keep it, written the way Qt's dialogs read it.
+    static QString QtFilter(const QString& filter);
+
+private:
+    std::unique_ptr<QSettings> settings_;
+    bool trackedCapsLock_ = false;
+};
+
+}  // namespace lw::gui

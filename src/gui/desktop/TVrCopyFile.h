@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+namespace lw::gui {
+
+enum class TVrOverwriteMode { omAlways, omEvent };
+
+// Copies one file in blocks, letting the event loop run between blocks so the window stays
+// alive and Terminate can stop the copy. Open, read and write failures reach the caller as
+// EFileError; a cancelled copy leaves a partial destination.
+class TVrCopyFile {
+public:
+    QString SourceFile;
+    QString DestFile;
+    int BufferSize = 1024;
+    TVrOverwriteMode Overwrite = TVrOverwriteMode::omAlways;
+    bool CopyDateTime = true;
+
+    std::function<void(TVrCopyFile*, bool& overwrite)> BeforeOverwrite;
+    std::function<void(TVrCopyFile*, int64_t size, const QDateTime& modified)> BeforeOpen;
+    std::function<void(TVrCopyFile*, int64_t bytesCopied, bool& cancel)> OnProgress;
+    std::function<void(TVrCopyFile*)> AfterCopy;
+
+    void Execute();
+    void Terminate() { cancel_ = true; }
+
+private:
+    void Copy();
+
+    bool cancel_ = false;
+};
+
+}  // namespace lw::gui
