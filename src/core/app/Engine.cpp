@@ -1,30 +1,264 @@
 #include "core/app/Engine.h"
 
-// Placeholder bodies until the container and cryptography land; replaced by the engine.
+#include <sys/stat.h>
+
+#include <cctype>
+#include <filesystem>
+
+#include "core/app/Payload.h"
+#include "core/base/CodePage.h"
+#include "core/base/Errors.h"
+#include "core/base/Stream.h"
+#include "core/container/ECorruptFile.h"
+#include "core/container/EWeakKey.h"
+#include "core/container/THKStreams.h"
+#include "core/crypto/TEllipticCurve.h"
+#include "core/jpeg/TJPGComment.h"
+#include "core/keys/KeyStore.h"
+
 namespace lw {
+namespace {
+
+constexpr int kEncryptTries = 64;
+
+bool NoPicture(const std::string& path)
+{
+    return path.empty() || path == Text(Msg::SelectPicture, Language::English) ||
+           path == Text(Msg::SelectPicture, Language::French);
+}
+
+int64_t FileSize(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        throw EFileError("Cannot read", path, errno);
+    return st.st_size;
+}
+
+std::string LengthSuffix(size_t characters)
+{
+    return {static_cast<char>('0' + characters / 10 % 10), static_cast<char>('0' + characters % 10)};
+}
+
+// The container bytes that carry message under key; nothing when key is a weak Blowfish key,
+// which would leave the text unencrypted.
+std::optional<std::string> SaveContainer(const std::string& message, const std::string& key)
+{
+    THKStreams streams;
+    streams.SetCompressed(true);
+    streams.SetEncrypted(true);
+    streams.SetKey(key);
+    TMemoryStream memo(message);
+    streams.AddStream("MEMO1", &memo);
+    TMemoryStream image;
+    try {
+        streams.SaveToStream(image);
+    } catch (const EWeakKey&) {
+        return std::nullopt;
+    }
+    return image.TakeBytes();
+}
+
+// The entry "MEMO1" of a container, or nothing when the key does not open it.
+std::optional<std::string> LoadContainer(const std::string& bytes, const std::string& key)
+{
+    THKStreams streams;
+    streams.SetKey(key);
+    TMemoryStream image(bytes);
+    try {
+        streams.LoadFromStream(image);
+    } catch (const ECorruptFile&) {
+        return std::nullopt;
+    }
+    TMemoryStream memo;
+    streams.GetStream("MEMO1", memo);
+    return memo.TakeBytes();
+}
+
+template <class Result>
+Result Refuse(Msg message)
+{
+    Result r;
+    r.outcome = Outcome::Refused;
+    r.message = message;
+    return r;
+}
+
+template <class Result>
+Result Fail(std::string reason)
+{
+    Result r;
+    r.outcome = Outcome::Failed;
+    r.message = Msg::Failed;
+    r.reason = std::move(reason);
+    return r;
+}
+
+}  // namespace
 
 std::string DestinationName(const std::string& typed)
 {
-    return typed;
+    const std::string ext = std::filesystem::path(typed).extension().string();
+    const bool isJpg = ext.size() == 4 && ext[0] == '.' && std::toupper(static_cast<unsigned char>(ext[1])) == 'J' &&
+                       std::toupper(static_cast<unsigned char>(ext[2])) == 'P' &&
+                       std::toupper(static_cast<unsigned char>(ext[3])) == 'G';
+    return isJpg ? typed : typed + ".jpg";
 }
 
-HideResult Hide(const HideRequest&)
+HideResult Hide(const HideRequest& request)
 {
-    HideResult r;
-    r.reason = "not available yet";
-    return r;
+    using R = HideResult;
+    if (NoPicture(request.picturePath))
+        return Refuse<R>(Msg::NoPicture);
+    if (request.message.empty())
+        return Refuse<R>(Msg::NoText);
+    const size_t passwordChars = CountCharacters(request.password);
+    if (request.mode == CipherMode::Symmetric && passwordChars < kMinPasswordCharacters)
+        return Refuse<R>(Msg::PasswordTooShort);
+    if (request.mode == CipherMode::Symmetric && passwordChars > kMaxPasswordCharacters)
+        return Refuse<R>(Msg::PasswordTooLong);
+    if (request.mode == CipherMode::Asymmetric && request.recipient < 0)
+        return Refuse<R>(Msg::NoRecipient);
+    if (request.alreadyHidden)
+        return Refuse<R>(Msg::AlreadyHidden);
+
+    try {
+        HideResult result;
+        if (!request.destination.empty())
+            result.destinationPath = DestinationName(request.destination);
+        result.writtenPath = result.destinationPath.empty() ? request.picturePath : result.destinationPath;
+
+        std::string message = ToCodePage(request.message);
+        std::optional<std::string> container;
+        std::string exchangedValue;
+        if (request.mode == CipherMode::Symmetric) {
+            message += LengthSuffix(passwordChars);
+            container = SaveContainer(message, ToCodePage(request.password));
+            if (!container)
+                return Refuse<R>(Msg::WeakPassword);
+        } else {
+            // The archive as it is on the disk now.
+            TKeyStore store(request.keyFolder);
+            const auto records = store.ReadRecords();
+            if (static_cast<size_t>(request.recipient) >= records.size())
+                return Refuse<R>(Msg::NoRecipient);
+            TEllipticCurve curve;
+            curve.SetIOMode(TMode::Hex);
+            curve.SetKeyPublic(records[static_cast<size_t>(request.recipient)].publicKey);
+            // A weak session key would leave the text unencrypted: draw another number.
+            for (int i = 0; i < kEncryptTries && !container; ++i) {
+                curve.Encrypt();
+                if (curve.KeySession().empty())
+                    return Refuse<R>(Msg::InvalidPublicKey);
+                container = SaveContainer(message, curve.KeySession());
+            }
+            if (!container)
+                return Fail<R>("no usable session key could be drawn");
+            exchangedValue = curve.ExchangedValue();
+        }
+
+        result.comment = EncodeComment(*container, exchangedValue);
+        if (result.comment.size() > TJPGComment::kMaxComment)
+            return Refuse<R>(Msg::MessageTooLong);
+
+        result.oldSize = FileSize(request.picturePath);
+        TJPGComment jpeg;
+        jpeg.SetFileName(request.picturePath);
+        jpeg.SetComment(result.comment);
+        jpeg.WriteCommentTo(result.writtenPath);
+        result.newSize = FileSize(result.writtenPath);
+        result.outcome = Outcome::Done;
+        result.message = Msg::CodingDone;
+        return result;
+    } catch (const std::exception& e) {
+        return Fail<R>(e.what());
+    }
 }
 
-ShowResult Show(const ShowRequest&)
+ShowResult Show(const ShowRequest& request)
 {
-    ShowResult r;
-    r.reason = "not available yet";
-    return r;
+    using R = ShowResult;
+    if (NoPicture(request.picturePath))
+        return Refuse<R>(Msg::NoPicture);
+    try {
+        TJPGComment jpeg;
+        jpeg.SetFileName(request.picturePath);
+        jpeg.ReadComment();
+        const std::string comment = jpeg.Comment();
+        if (comment.empty())
+            return Refuse<R>(Msg::NoMessage);
+
+        const size_t passwordChars = CountCharacters(request.password);
+        std::optional<DecodedComment> decoded;
+        std::string key;
+        if (request.mode == CipherMode::Symmetric) {
+            if (passwordChars < kMinPasswordCharacters)
+                return Refuse<R>(Msg::PasswordTooShort);
+            key = ToCodePage(request.password);
+            decoded = DecodeSymmetricComment(comment);
+        } else {
+            const auto password = request.askKeyPairPassword ? request.askKeyPairPassword() : std::nullopt;
+            if (!password) {
+                ShowResult r;
+                r.outcome = Outcome::Cancelled;
+                return r;
+            }
+            const auto passPhrase = TKeyStore(request.keyFolder).PassPhrase(*password);
+            if (!passPhrase)
+                return Refuse<R>(Msg::PrivateKeyMissing);
+            decoded = DecodeAsymmetricComment(comment);
+            if (decoded) {
+                TEllipticCurve curve;
+                curve.SetIOMode(TMode::Hex);
+                curve.SetPassPhrase(*passPhrase);
+                curve.MakeKey();
+                curve.SetExchangedValue(decoded->exchangedValue);
+                curve.Decrypt();
+                key = curve.KeySession();
+            }
+        }
+        // A comment that is not hexadecimal text, or too short to be a container, holds no message.
+        if (!decoded || decoded->container.size() < 2)
+            return Refuse<R>(Msg::NoMessage);
+        if (key.empty())
+            return Refuse<R>(Msg::BadPassword);
+
+        auto stream = LoadContainer(decoded->container, key);
+        if (!stream)
+            return Refuse<R>(Msg::BadPassword);
+        if (request.mode == CipherMode::Symmetric) {
+            // The two digits behind the text tell a wrong password of another length.
+            const size_t n = stream->size();
+            if (n < 2 || !std::isdigit(static_cast<unsigned char>((*stream)[n - 2])) ||
+                !std::isdigit(static_cast<unsigned char>((*stream)[n - 1])) ||
+                static_cast<size_t>(((*stream)[n - 2] - '0') * 10 + ((*stream)[n - 1] - '0')) != passwordChars)
+                return Refuse<R>(Msg::BadPassword);
+            stream->resize(n - 2);
+        }
+        ShowResult result;
+        result.outcome = Outcome::Done;
+        result.message = Msg::DecodingDone;
+        result.comment = comment;
+        result.text = FromCodePage(*stream);
+        return result;
+    } catch (const std::exception& e) {
+        return Fail<R>(e.what());
+    }
 }
 
-PictureInfo Inspect(const std::string&)
+PictureInfo Inspect(const std::string& picturePath)
 {
-    return {};
+    TJPGComment jpeg;
+    jpeg.SetFileName(picturePath);
+    jpeg.ReadComment();
+    const std::string& comment = jpeg.Comment();
+    PictureInfo info;
+    info.commentBytes = comment.size();
+    info.roomBytes = TJPGComment::kMaxComment - std::min(comment.size(), TJPGComment::kMaxComment);
+    const size_t lineEnd = comment.find("\r\n");
+    info.asymmetric = lineEnd != std::string::npos && lineEnd <= 64 && DecodeAsymmetricComment(comment).has_value();
+    info.hasMessage = info.asymmetric || DecodeSymmetricComment(comment).has_value();
+    return info;
 }
 
 }  // namespace lw

@@ -1,39 +1,320 @@
 #include "core/keys/KeyStore.h"
 
-// Placeholder bodies until the container and cryptography land.
-namespace lw {
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-std::filesystem::path ResolveKeyFolder(const std::optional<std::string>& homeVariable,
-                                       const std::filesystem::path& programFolder,
-                                       const std::filesystem::path& userDataFolder)
+#include <cerrno>
+#include <cstdlib>
+#include <system_error>
+
+#include "core/base/AtomicFile.h"
+#include "core/base/CodePage.h"
+#include "core/base/Errors.h"
+#include "core/base/SecureRandom.h"
+#include "core/base/Stream.h"
+#include "core/crypto/TEllipticCurve.h"
+#include "core/crypto/SHA.h"
+#include "core/keys/SealedText.h"
+
+namespace lw {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr size_t kGridRows = 12;  // the key list's rows: a heading and 11 data rows
+constexpr int kMakeKeyTries = 16;
+
+// The alphabet of the random string behind the fifth seed line, as Windows-1252 bytes.
+const std::string kSeedAlphabet =
+    "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ1234567890,?;.:/!@'&+-*%$"
+    "\xB0\xE9\xE8\xE0\xE7`#^\xA8~=(){}[]_|\xB2\xB5\xA3\xA7";
+
+KeyOutcome Done(Msg m)
+{
+    return {KeyOutcome::Kind::Done, m, {}};
+}
+KeyOutcome Refused(Msg m)
+{
+    return {KeyOutcome::Kind::Refused, m, {}};
+}
+KeyOutcome Failed(std::string reason)
+{
+    return {KeyOutcome::Kind::Failed, Msg::Failed, std::move(reason)};
+}
+
+bool UpperExtensionIs(const std::string& path, const char* upperExt)
+{
+    const std::string ext = fs::path(path).extension().string();
+    if (ext.size() != std::char_traits<char>::length(upperExt))
+        return false;
+    for (size_t i = 0; i < ext.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(ext[i])) != upperExt[i])
+            return false;
+    return true;
+}
+
+std::string ReadWholeFile(const std::string& path)
+{
+    TFileStream file(path, TFileStream::Mode::Read);
+    TMemoryStream all;
+    all.CopyFrom(file, 0);
+    return all.TakeBytes();
+}
+
+// The cell a value lands in: the key list never holds an empty cell in a filled row.
+std::string Cell(const std::string& value)
+{
+    return value.empty() ? std::string(" ") : value;
+}
+
+}  // namespace
+
+fs::path ResolveKeyFolder(const std::optional<std::string>& homeVariable, const fs::path& programFolder,
+                          const fs::path& userDataFolder)
 {
     if (homeVariable && !homeVariable->empty())
-        return *homeVariable;
-    (void)programFolder;
+        return fs::path(*homeVariable);
+    std::error_code ec;
+    const bool holdsKeys =
+        fs::exists(programFolder / "Keys.dat", ec) || fs::exists(programFolder / "Personal Keys", ec);
+    if (!programFolder.empty() && holdsKeys && ::access(programFolder.c_str(), W_OK) == 0)
+        return programFolder;
     return userDataFolder;
 }
 
-TKeyStore::TKeyStore(std::filesystem::path folder) : folder_(std::move(folder)) {}
-std::filesystem::path TKeyStore::ArchivePath() const { return folder_ / "Keys.dat"; }
-std::filesystem::path TKeyStore::SecretKeyPath() const { return folder_ / "Personal Keys" / "Key.skey"; }
-std::filesystem::path TKeyStore::PublicKeyPath() const { return folder_ / "Personal Keys" / "Key.pkey"; }
-std::vector<KeyRecord> TKeyStore::Records() const { return {}; }
-KeyOutcome TKeyStore::AddPublicKeyFile(const std::string&) { return {KeyOutcome::Kind::Failed, Msg::Failed, "not available yet"}; }
-KeyOutcome TKeyStore::DeleteRecord(size_t) { return {KeyOutcome::Kind::Failed, Msg::Failed, "not available yet"}; }
-bool TKeyStore::HasKeyPair() const { return false; }
-KeyOutcome TKeyStore::CreateKeyPair(const std::string&, const std::string&, const std::string&, const std::string&,
-                                    const std::string&)
+fs::path DefaultKeyFolder()
 {
-    return {KeyOutcome::Kind::Failed, Msg::Failed, "not available yet"};
+    std::optional<std::string> home;
+    if (const char* v = std::getenv("LANTERNWICK_HOME"))
+        home = v;
+    std::error_code ec;
+    const fs::path program = fs::read_symlink("/proc/self/exe", ec).parent_path();
+    fs::path data;
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+        data = xdg;
+    else if (const char* user = std::getenv("HOME"); user && *user)
+        data = fs::path(user) / ".local" / "share";
+    else
+        data = fs::current_path(ec);
+    return ResolveKeyFolder(home, program, data / "Lanternwick");
 }
-std::optional<std::string> TKeyStore::OwnerName() const { return std::nullopt; }
-KeyOutcome TKeyStore::ExportPublicKey(const std::string&, std::string*) { return {KeyOutcome::Kind::Failed, Msg::Failed, "not available yet"}; }
-std::optional<std::string> TKeyStore::PassPhrase(const std::string&) const { return std::nullopt; }
 
-}  // namespace lw
-namespace lw {
-std::vector<KeyRecord> TKeyStore::ReadRecords() const { return {}; }
-}  // namespace lw
-namespace lw {
-std::filesystem::path DefaultKeyFolder() { return {}; }
+TKeyStore::TKeyStore(fs::path folder) : folder_(std::move(folder)) {}
+
+fs::path TKeyStore::ArchivePath() const
+{
+    return folder_ / "Keys.dat";
+}
+fs::path TKeyStore::SecretKeyPath() const
+{
+    return folder_ / "Personal Keys" / "Key.skey";
+}
+fs::path TKeyStore::PublicKeyPath() const
+{
+    return folder_ / "Personal Keys" / "Key.pkey";
+}
+
+namespace {
+
+// The archive's text; a missing archive is an empty one. Throws when it exists but cannot
+// be read.
+std::string ArchiveText(const fs::path& path)
+{
+    std::error_code ec;
+    if (!fs::exists(path, ec))
+        return {};
+    return UnsealText(ReadWholeFile(path.string()));
+}
+
+std::vector<KeyRecord> RecordsOf(const std::string& text)
+{
+    const auto lines = SplitLines(text);
+    std::vector<KeyRecord> records;
+    for (size_t i = 0; 3 * i <= lines.size(); ++i) {
+        if (LineAt(lines, 3 * i).empty())
+            continue;
+        records.push_back({LineAt(lines, 3 * i), LineAt(lines, 3 * i + 1), LineAt(lines, 3 * i + 2)});
+    }
+    return records;
+}
+
+// The archive as the key list writes it: every record, then empty records up to one row
+// past the list's last row.
+void WriteArchive(const fs::path& path, const std::vector<KeyRecord>& records)
+{
+    std::vector<std::string> lines;
+    for (const auto& r : records) {
+        lines.push_back(Cell(r.name));
+        lines.push_back(Cell(r.email));
+        lines.push_back(Cell(r.publicKey));
+    }
+    const size_t rows = std::max(kGridRows, records.size() + 1);
+    lines.resize(3 * rows);
+    fs::create_directories(path.parent_path());
+    SealTextToFile(path.string(), JoinLines(lines));
+}
+
+}  // namespace
+
+std::vector<KeyRecord> TKeyStore::ReadRecords() const
+{
+    return RecordsOf(ArchiveText(ArchivePath()));
+}
+
+std::vector<KeyRecord> TKeyStore::Records() const
+{
+    try {
+        return RecordsOf(ArchiveText(ArchivePath()));
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+KeyOutcome TKeyStore::AddPublicKeyFile(const std::string& pkeyPath)
+{
+    try {
+        const auto lines = SplitLines(UnsealText(ReadWholeFile(pkeyPath)));
+        const KeyRecord key{LineAt(lines, 0), LineAt(lines, 1), LineAt(lines, 2)};
+        auto records = RecordsOf(ArchiveText(ArchivePath()));
+        // A key is a duplicate only when all three values match a stored row exactly; a
+        // file that unseals to nothing matches the empty row past the end.
+        bool duplicate = key == KeyRecord{};
+        for (const auto& r : records)
+            duplicate |= KeyRecord{Cell(r.name), Cell(r.email), Cell(r.publicKey)} == key;
+        if (duplicate)
+            return Refused(Msg::KeyAlreadyEntered);
+        records.push_back(key);
+        WriteArchive(ArchivePath(), records);
+        return Done(Msg::KeyArchived);
+    } catch (const std::exception& e) {
+        return Failed(e.what());
+    }
+}
+
+KeyOutcome TKeyStore::DeleteRecord(size_t index)
+{
+    try {
+        auto records = RecordsOf(ArchiveText(ArchivePath()));
+        if (index >= records.size())
+            return Refused(Msg::NoRecipient);
+        records.erase(records.begin() + static_cast<std::ptrdiff_t>(index));
+        if (records.empty()) {
+            if (::unlink(ArchivePath().c_str()) != 0 && errno != ENOENT)
+                throw EFileError("Cannot delete", ArchivePath().string(), errno);
+        } else {
+            WriteArchive(ArchivePath(), records);
+        }
+        return Done(Msg::KeyArchived);
+    } catch (const std::exception& e) {
+        return Failed(e.what());
+    }
+}
+
+bool TKeyStore::HasKeyPair() const
+{
+    std::error_code ec;
+    return fs::exists(SecretKeyPath(), ec);
+}
+
+KeyOutcome TKeyStore::CreateKeyPair(const std::string& name, const std::string& email, const std::string& password,
+                                    const std::string& dateText, const std::string& timeText)
+{
+    if (name.empty())
+        return Refused(Msg::NameMissing);
+    if (email.empty())
+        return Refused(Msg::EmailMissing);
+    if (email.find('@') == std::string::npos)
+        return Refused(Msg::EmailInvalid);
+    if (CountCharacters(password) < 6)
+        return Refused(Msg::PasswordTooShort);
+    try {
+        std::string random(100, '\0');
+        for (auto& c : random)
+            c = kSeedAlphabet[SecureRandomBelow(static_cast<uint32_t>(kSeedAlphabet.size()))];
+        TSHA sha;
+        sha.Init();
+        sha.HashString(random);
+        sha.Finish();
+        const std::string digest = sha.GetHashString();
+        sha.Burn();
+
+        const std::vector<std::string> seed = {ToCodePage(name), ToCodePage(email), ToCodePage(dateText),
+                                               ToCodePage(timeText), digest};
+        std::string passPhrase = ToCodePage(password);
+        for (const auto& line : seed)
+            passPhrase += line;
+
+        TEllipticCurve curve;
+        curve.SetIOMode(TMode::Hex);
+        bool valid = false;
+        for (int i = 0; i < kMakeKeyTries && !valid; ++i) {
+            curve.SetPassPhrase(passPhrase);
+            curve.MakeKey();
+            valid = curve.Valid();
+        }
+        if (!valid)
+            return Failed("no key pair could be made from this pass phrase");
+
+        fs::create_directories(SecretKeyPath().parent_path());
+        SealTextToFile(SecretKeyPath().string(), JoinLines(seed), 0600);
+        SealTextToFile(PublicKeyPath().string(), seed[0] + "\r\n" + seed[1] + "\r\n" + curve.KeyPublic());
+        return Done(Msg::KeysCreated);
+    } catch (const std::exception& e) {
+        return Failed(e.what());
+    }
+}
+
+std::optional<std::string> TKeyStore::OwnerName() const
+{
+    const auto text = UnsealFile(SecretKeyPath().string());
+    if (!text)
+        return std::nullopt;
+    return LineAt(SplitLines(*text), 0);
+}
+
+KeyOutcome TKeyStore::ExportPublicKey(const std::string& dest, std::string* writtenPath)
+{
+    if (!UnsealFile(SecretKeyPath().string()))
+        return Refused(Msg::NoKeyCreated);
+    std::string target = dest;
+    if (!UpperExtensionIs(target, ".PKEY"))
+        target += ".pkey";
+    if (writtenPath)
+        *writtenPath = target;
+    std::string bytes;
+    struct stat st {};
+    try {
+        bytes = ReadWholeFile(PublicKeyPath().string());
+        if (::stat(PublicKeyPath().c_str(), &st) != 0)
+            throw EFileError("Cannot open", PublicKeyPath().string(), errno);
+    } catch (const std::exception&) {
+        return Refused(Msg::SourceAbsent);
+    }
+    try {
+        std::error_code ec;
+        if (fs::equivalent(target, PublicKeyPath(), ec))
+            return Done(Msg::KeyExported);  // the file already is the export
+        ReplaceFileContents(target, bytes);
+        const timespec times[2] = {st.st_atim, st.st_mtim};
+        if (::utimensat(AT_FDCWD, target.c_str(), times, 0) != 0)
+            throw EFileError("Cannot set the time of", target, errno);
+        return Done(Msg::KeyExported);
+    } catch (const std::exception& e) {
+        return Failed(e.what());
+    }
+}
+
+std::optional<std::string> TKeyStore::PassPhrase(const std::string& password) const
+{
+    const auto text = UnsealFile(SecretKeyPath().string());
+    if (!text)
+        return std::nullopt;
+    const auto lines = SplitLines(*text);
+    std::string phrase = ToCodePage(password);
+    for (size_t i = 0; i < 5; ++i)
+        phrase += LineAt(lines, i);
+    return phrase;
+}
+
 }  // namespace lw

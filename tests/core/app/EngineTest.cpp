@@ -1,0 +1,319 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+
+#include "core/app/Engine.h"
+#include "core/keys/KeyStore.h"
+#include "core/keys/SealedText.h"
+#include "support/TestSupport.h"
+
+namespace lw {
+namespace {
+
+using test::CopyFixture;
+using test::ReadFileBytes;
+using test::TempDir;
+namespace fs = std::filesystem;
+
+HideResult HideSymmetric(const std::string& picture, const std::string& message, const std::string& password,
+                         const std::string& destination = {})
+{
+    HideRequest r;
+    r.picturePath = picture;
+    r.destination = destination;
+    r.message = message;
+    r.password = password;
+    return Hide(r);
+}
+
+ShowResult ShowSymmetric(const std::string& picture, const std::string& password)
+{
+    ShowRequest r;
+    r.picturePath = picture;
+    r.password = password;
+    return Show(r);
+}
+
+// Characters that do not compress: random ideographs, three UTF-8 bytes each.
+std::string RandomIdeographs(size_t characters)
+{
+    std::mt19937 rng(5);
+    std::string out;
+    for (size_t i = 0; i < characters; ++i) {
+        const char32_t c = 0x4E00 + rng() % 0x5000;
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
+std::string Repeat(const std::string& unit, size_t characters)
+{
+    std::string out;
+    for (size_t i = 0; i < characters; ++i)
+        out += unit;
+    return out;
+}
+
+const std::pair<const char*, std::string> kTexts[] = {
+    {"one character", "x"},
+    {"ASCII lines", "Meet me at noon.\r\nBring the lantern.\r\n"},
+    {"Windows-1252 accents", "Élève, garçon, naïve — « déjà » €"},
+    {"beyond Windows-1252", "καλημέρα 你好 🙂"},
+    {"30 000 characters", Repeat("abcdefghij", 3000)},
+    {"30 000 accented characters", Repeat("é", 30000)},
+};
+
+TEST(Engine, SymmetricRoundTripOnRealPictures)
+{
+    TempDir dir;
+    for (const char* picture : {"baseline.jpg", "progressive.jpg", "exif.jpg", "two-comments.jpg"}) {
+        const std::string path = CopyFixture(dir, picture);
+        const auto pixels = test::Djpeg(path);
+        for (const auto& [what, text] : kTexts) {
+            SCOPED_TRACE(std::string(picture) + ": " + what);
+            const auto hidden = HideSymmetric(path, text, "lantern");
+            ASSERT_TRUE(hidden.ok()) << hidden.reason;
+            EXPECT_EQ(hidden.writtenPath, path);
+            EXPECT_EQ(hidden.destinationPath, "");
+            EXPECT_EQ(hidden.newSize, static_cast<int64_t>(fs::file_size(path)));
+            const auto shown = ShowSymmetric(path, "lantern");
+            ASSERT_TRUE(shown.ok()) << shown.reason;
+            EXPECT_EQ(shown.text, text);
+            EXPECT_TRUE(test::Djpeg(path).out == pixels.out);
+        }
+    }
+}
+
+TEST(Engine, HideChecksInOrder)
+{
+    TempDir dir;
+    const std::string pic = CopyFixture(dir, "baseline.jpg");
+    const std::string before = ReadFileBytes(pic);
+    struct Case {
+        const char* what;
+        HideRequest request;
+        Msg expected;
+    };
+    auto req = [&](std::string picture, std::string message, CipherMode mode, std::string password, int recipient,
+                   bool hidden) {
+        HideRequest r;
+        r.picturePath = std::move(picture);
+        r.message = std::move(message);
+        r.mode = mode;
+        r.password = std::move(password);
+        r.recipient = recipient;
+        r.alreadyHidden = hidden;
+        r.keyFolder = dir.File("keys");
+        return r;
+    };
+    const Case cases[] = {
+        {"no picture", req("", "", CipherMode::Symmetric, "", -1, true), Msg::NoPicture},
+        {"placeholder", req("Select a picture", "t", CipherMode::Symmetric, "123456", -1, false), Msg::NoPicture},
+        {"no text", req(pic, "", CipherMode::Symmetric, "", -1, true), Msg::NoText},
+        {"5 characters", req(pic, "t", CipherMode::Symmetric, "12345", -1, true), Msg::PasswordTooShort},
+        {"5 accented characters", req(pic, "t", CipherMode::Symmetric, "ééééé", -1, true), Msg::PasswordTooShort},
+        {"81 characters", req(pic, "t", CipherMode::Symmetric, std::string(81, 'p'), -1, true), Msg::PasswordTooLong},
+        {"no recipient", req(pic, "t", CipherMode::Asymmetric, "", -1, true), Msg::NoRecipient},
+        {"password not looked at in asymmetric mode", req(pic, "t", CipherMode::Asymmetric, "", 0, true),
+         Msg::AlreadyHidden},
+        {"hidden already", req(pic, "t", CipherMode::Symmetric, "123456", -1, true), Msg::AlreadyHidden},
+        {"recipient not in the archive", req(pic, "t", CipherMode::Asymmetric, "", 0, false), Msg::NoRecipient},
+        // About one key in thirty thousand is weak; this one would be stored unencrypted.
+        {"weak Blowfish key", req(pic, "t", CipherMode::Symmetric, "lantern7769", -1, false), Msg::WeakPassword},
+        {"comment too long", req(pic, RandomIdeographs(30000), CipherMode::Symmetric, "123456", -1, false),
+         Msg::MessageTooLong},
+    };
+    for (const auto& c : cases) {
+        const auto r = Hide(c.request);
+        EXPECT_EQ(r.outcome, Outcome::Refused) << c.what;
+        EXPECT_EQ(r.message, c.expected) << c.what;
+    }
+    EXPECT_TRUE(ReadFileBytes(pic) == before);
+    EXPECT_EQ(fs::directory_iterator(dir.Path())->path().filename(), "baseline.jpg");
+}
+
+TEST(Engine, DestinationNameRule)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"out", "out.jpg"}, {"out.JPG", "out.JPG"}, {"out.jpg", "out.jpg"}, {"card.jpeg", "card.jpeg.jpg"},
+        {"dir.jpg/out", "dir.jpg/out.jpg"}, {"a.Jpg", "a.Jpg"}};
+    for (const auto& [typed, expected] : cases)
+        EXPECT_EQ(DestinationName(typed), expected) << typed;
+}
+
+TEST(Engine, HideIntoADestinationLeavesThePictureAlone)
+{
+    TempDir dir;
+    const std::string pic = CopyFixture(dir, "icc.jpg");
+    const std::string before = ReadFileBytes(pic);
+    const auto hidden = HideSymmetric(pic, "to the copy", "secret", dir.File("copy"));
+    ASSERT_TRUE(hidden.ok()) << hidden.reason;
+    EXPECT_EQ(hidden.destinationPath, dir.File("copy.jpg"));
+    EXPECT_EQ(hidden.oldSize, static_cast<int64_t>(before.size()));
+    EXPECT_EQ(hidden.newSize, static_cast<int64_t>(fs::file_size(dir.File("copy.jpg"))));
+    EXPECT_TRUE(ReadFileBytes(pic) == before);
+    EXPECT_EQ(ShowSymmetric(dir.File("copy.jpg"), "secret").text, "to the copy");
+    EXPECT_EQ(ShowSymmetric(pic, "secret").message, Msg::NoMessage);
+}
+
+TEST(Engine, ShowOutcomes)
+{
+    TempDir dir;
+    const std::string pic = CopyFixture(dir, "baseline.jpg");
+    ASSERT_TRUE(HideSymmetric(pic, "hello", "secret").ok());
+    const std::string plain = CopyFixture(dir, "two-comments.jpg");  // a comment of plain words
+    const std::string none = CopyFixture(dir, "restart.jpg");
+    struct Case {
+        const char* what;
+        std::string picture, password;
+        Msg expected;
+    } cases[] = {
+        {"no picture", "", "secret", Msg::NoPicture},
+        {"no comment", none, "x", Msg::NoMessage},
+        {"plain words", plain, "secret", Msg::NoMessage},
+        {"password too short", pic, "12345", Msg::PasswordTooShort},
+        {"wrong password", pic, "secreT", Msg::BadPassword},
+        {"wrong password of another length", pic, "secret!", Msg::BadPassword},
+    };
+    for (const auto& c : cases) {
+        const auto r = ShowSymmetric(c.picture, c.password);
+        EXPECT_EQ(r.outcome, Outcome::Refused) << c.what;
+        EXPECT_EQ(r.message, c.expected) << c.what;
+    }
+    const auto unreadable = ShowSymmetric(dir.File("missing.jpg"), "secret");
+    EXPECT_EQ(unreadable.outcome, Outcome::Failed);
+    EXPECT_NE(unreadable.reason.find("missing.jpg"), std::string::npos);
+}
+
+TEST(Engine, FailuresAreReportedAndLeaveThePictureWhole)
+{
+    TempDir dir;
+    const std::string png = CopyFixture(dir, "not-a-jpeg.jpg");
+    const std::string before = ReadFileBytes(png);
+    const auto r = HideSymmetric(png, "text", "secret");
+    EXPECT_EQ(r.outcome, Outcome::Failed);
+    EXPECT_NE(r.reason.find("not a JPEG"), std::string::npos) << r.reason;
+    EXPECT_TRUE(ReadFileBytes(png) == before);
+
+    const std::string pic = CopyFixture(dir, "baseline.jpg");
+    const auto noFolder = HideSymmetric(pic, "text", "secret", dir.File("no/such/folder/out"));
+    EXPECT_EQ(noFolder.outcome, Outcome::Failed);
+    EXPECT_FALSE(noFolder.reason.empty());
+}
+
+class TwoKeyFolders : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(alice.CreateKeyPair("Alice", "alice@example.org", "alice-pass", "12/12/2026", "10:00:00").ok());
+        ASSERT_TRUE(carol.CreateKeyPair("Carol", "carol@example.org", "carol-pass", "12/12/2026", "10:00:00").ok());
+        ASSERT_TRUE(alice.ExportPublicKey(dir.File("alice.pkey")).ok());
+        ASSERT_TRUE(carol.ExportPublicKey(dir.File("carol.pkey")).ok());
+        ASSERT_TRUE(bob.AddPublicKeyFile(dir.File("alice.pkey")).ok());
+        ASSERT_TRUE(bob.AddPublicKeyFile(dir.File("carol.pkey")).ok());
+    }
+
+    HideResult HideFor(const std::string& picture, const std::string& text, int recipient)
+    {
+        HideRequest r;
+        r.picturePath = picture;
+        r.message = text;
+        r.mode = CipherMode::Asymmetric;
+        r.recipient = recipient;
+        r.keyFolder = bob.Folder().string();
+        return Hide(r);
+    }
+
+    ShowResult ShowAs(const TKeyStore& who, const std::string& picture, std::optional<std::string> password)
+    {
+        ShowRequest r;
+        r.picturePath = picture;
+        r.mode = CipherMode::Asymmetric;
+        r.keyFolder = who.Folder().string();
+        r.askKeyPairPassword = [password, this] {
+            ++prompts;
+            return password;
+        };
+        return Show(r);
+    }
+
+    TempDir dir;
+    TKeyStore alice{dir.Path() / "alice"};
+    TKeyStore bob{dir.Path() / "bob"};
+    TKeyStore carol{dir.Path() / "carol"};
+    int prompts = 0;
+};
+
+TEST_F(TwoKeyFolders, AliceReadsWhatBobHidForHer)
+{
+    const std::string pic = CopyFixture(dir, "exif.jpg");
+    const auto pixels = test::Djpeg(pic);
+    for (const auto& [what, text] : kTexts) {
+        SCOPED_TRACE(what);
+        const auto hidden = HideFor(pic, text, 0);
+        ASSERT_TRUE(hidden.ok()) << hidden.reason;
+        EXPECT_EQ(hidden.comment.find("\r\n262A"), hidden.comment.find("\r\n"));
+        const auto shown = ShowAs(alice, pic, "alice-pass");
+        ASSERT_TRUE(shown.ok()) << shown.reason;
+        EXPECT_EQ(shown.text, text);
+    }
+    EXPECT_TRUE(test::Djpeg(pic).out == pixels.out);
+
+    // Two hides of the same text for the same recipient differ.
+    const std::string first = HideFor(pic, "same", 0).comment;
+    EXPECT_NE(HideFor(pic, "same", 0).comment, first);
+}
+
+TEST_F(TwoKeyFolders, WrongKeysAndModeMismatches)
+{
+    const std::string forAlice = CopyFixture(dir, "baseline.jpg");
+    ASSERT_TRUE(HideFor(forAlice, "for Alice", 0).ok());
+    const std::string symmetric = CopyFixture(dir, "grayscale.jpg");
+    ASSERT_TRUE(HideSymmetric(symmetric, "shared secret", "secret").ok());
+    const std::string empty = CopyFixture(dir, "restart.jpg");
+
+    EXPECT_EQ(ShowAs(alice, forAlice, "wrong-pass").message, Msg::BadPassword);
+    EXPECT_EQ(ShowAs(carol, forAlice, "carol-pass").message, Msg::BadPassword);
+    EXPECT_EQ(ShowAs(alice, symmetric, "alice-pass").message, Msg::BadPassword);
+    EXPECT_EQ(ShowSymmetric(forAlice, "alice-pass").message, Msg::NoMessage);
+    EXPECT_EQ(ShowAs(bob, forAlice, "anything").message, Msg::PrivateKeyMissing);
+
+    prompts = 0;
+    EXPECT_EQ(ShowAs(alice, empty, "alice-pass").message, Msg::NoMessage);
+    EXPECT_EQ(prompts, 0) << "no prompt for a picture without a comment";
+    EXPECT_EQ(ShowAs(alice, forAlice, std::nullopt).outcome, Outcome::Cancelled);
+}
+
+TEST_F(TwoKeyFolders, UnusablePublicKeyIsRefused)
+{
+    SealTextToFile(dir.File("bad.pkey"), "Mallory\r\nm@x\r\nNOT A KEY");
+    ASSERT_TRUE(bob.AddPublicKeyFile(dir.File("bad.pkey")).ok());
+    const std::string pic = CopyFixture(dir, "baseline.jpg");
+    const std::string before = ReadFileBytes(pic);
+    const auto r = HideFor(pic, "text", 2);
+    EXPECT_EQ(r.outcome, Outcome::Refused);
+    EXPECT_EQ(r.message, Msg::InvalidPublicKey);
+    EXPECT_TRUE(ReadFileBytes(pic) == before);
+}
+
+TEST(Engine, InspectTellsTheModeAndTheRoomLeft)
+{
+    TempDir dir;
+    const std::string pic = CopyFixture(dir, "baseline.jpg");
+    EXPECT_FALSE(Inspect(pic).hasMessage);
+    EXPECT_EQ(Inspect(pic).roomBytes, 65533u);
+    const auto plain = Inspect(test::FixturePath("two-comments.jpg"));
+    EXPECT_FALSE(plain.hasMessage);
+    EXPECT_EQ(plain.commentBytes, 14u);
+    ASSERT_TRUE(HideSymmetric(pic, "abc", "secret").ok());
+    const auto info = Inspect(pic);
+    EXPECT_TRUE(info.hasMessage);
+    EXPECT_FALSE(info.asymmetric);
+    EXPECT_EQ(info.commentBytes + info.roomBytes, 65533u);
+}
+
+}  // namespace
+}  // namespace lw

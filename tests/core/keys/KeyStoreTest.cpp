@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "core/base/HexText.h"
+#include "core/keys/KeyStore.h"
+#include "core/keys/SealedText.h"
+#include "support/TestSupport.h"
+
+namespace lw {
+namespace {
+
+using test::ReadFileBytes;
+using test::TempDir;
+using test::WriteFileBytes;
+namespace fs = std::filesystem;
+
+TEST(SealedText, SealsAndUnsealsExactly)
+{
+    for (const std::string text : {std::string(), std::string("Ann\r\nann@example.org\r\nABCD"),
+                                   std::string("\xE9l\xE8ve\r\n", 7)}) {
+        const std::string sealed = SealText(text);
+        EXPECT_EQ(sealed.substr(0, 4), "262A");
+        EXPECT_EQ(sealed.size() % 2, 0u);
+        EXPECT_EQ(UnsealText(sealed), text);
+        std::string lower = sealed;
+        for (auto& c : lower)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        EXPECT_EQ(UnsealText(lower), text);
+    }
+}
+
+TEST(SealedText, WhatDoesNotUnsealIsTheEmptyText)
+{
+    const std::string sealed = SealText("secret");
+    const std::string cases[] = {
+        "",
+        "not hex at all",
+        sealed.substr(0, sealed.size() - 6),           // cut short
+        "2020" + BytesToHex("\x01\x02\x03\x04\x05\x06\x07\x09"),  // wrong marker
+        ReadFileBytes(test::FixturePath("baseline.jpg")),
+        SealText(std::string("abc\0def", 7)),          // the text stops at its first zero byte
+    };
+    for (size_t i = 0; i + 1 < std::size(cases); ++i)
+        EXPECT_EQ(UnsealText(cases[i]), "") << i;
+    EXPECT_EQ(UnsealText(cases[std::size(cases) - 1]), "abc");
+}
+
+TEST(SealedText, LinesEndAtCrLf)
+{
+    EXPECT_EQ(SplitLines("a\r\nb\r\nc"), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(SplitLines("a\r\nb\r\nc\r\n"), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(SplitLines("a\r\n\r\nb\nc"), (std::vector<std::string>{"a", "", "b\nc"}));
+    EXPECT_EQ(SplitLines(""), std::vector<std::string>{});
+    EXPECT_EQ(LineAt(SplitLines("a"), 5), "");
+}
+
+// A ".pkey" file as its owner's key pair writes it.
+std::string WritePkey(const TempDir& dir, const std::string& file, const std::string& name, const std::string& email,
+                      const std::string& key)
+{
+    const std::string path = dir.File(file);
+    SealTextToFile(path, name + "\r\n" + email + "\r\n" + key);
+    return path;
+}
+
+TEST(KeyArchive, AddsKeysWithTheDuplicateRuleAndWritesTheListRows)
+{
+    TempDir dir;
+    TKeyStore store(dir.Path() / "home");
+    EXPECT_TRUE(store.Records().empty());  // no archive yet
+
+    const std::string ann = WritePkey(dir, "ann.pkey", "Ann", "ann@example.org", "A1B2");
+    EXPECT_EQ(store.AddPublicKeyFile(ann).message, Msg::KeyArchived);
+    const auto lines = SplitLines(*UnsealFile(store.ArchivePath().string()));
+    ASSERT_EQ(lines.size(), 36u);  // one key, then the list's empty rows
+    EXPECT_EQ(lines[2], "A1B2");
+    EXPECT_EQ(lines[3], "");
+
+    EXPECT_EQ(store.AddPublicKeyFile(ann).message, Msg::KeyAlreadyEntered);
+    // The same key under another e-mail address is another entry.
+    EXPECT_EQ(store.AddPublicKeyFile(WritePkey(dir, "ann2.pkey", "Ann", "ann@work.example", "A1B2")).message,
+              Msg::KeyArchived);
+    // Files that unseal to nothing match the empty row past the end.
+    WriteFileBytes(dir.File("empty.pkey"), "");
+    fs::copy_file(test::FixturePath("baseline.jpg"), dir.File("picture.pkey"));
+    for (const char* f : {"empty.pkey", "picture.pkey"})
+        EXPECT_EQ(store.AddPublicKeyFile(dir.File(f)).message, Msg::KeyAlreadyEntered) << f;
+    const auto missing = store.AddPublicKeyFile(dir.File("missing.pkey"));
+    EXPECT_EQ(missing.kind, KeyOutcome::Kind::Failed);
+    EXPECT_NE(missing.reason.find("missing.pkey"), std::string::npos);
+
+    EXPECT_EQ(store.Records(), (std::vector<KeyRecord>{{"Ann", "ann@example.org", "A1B2"},
+                                                       {"Ann", "ann@work.example", "A1B2"}}));
+}
+
+TEST(KeyArchive, KeepsEveryRecordBeyondTheListsTwelveRows)
+{
+    TempDir dir;
+    TKeyStore store(dir.Path());
+    for (int i = 0; i < 14; ++i) {
+        const std::string n = "User" + std::to_string(i);
+        ASSERT_TRUE(store.AddPublicKeyFile(WritePkey(dir, n + ".pkey", n, n + "@x", "K" + std::to_string(i))).ok());
+    }
+    ASSERT_EQ(store.Records().size(), 14u);
+    EXPECT_EQ(SplitLines(*UnsealFile(store.ArchivePath().string())).size(), 45u);  // 14 keys and one empty row
+    ASSERT_TRUE(store.DeleteRecord(0).ok());
+    EXPECT_EQ(store.Records().front().name, "User1");
+    EXPECT_EQ(store.Records().back().name, "User13");
+}
+
+TEST(KeyArchive, ReadsArchivesWrittenElsewhere)
+{
+    TempDir dir;
+    TKeyStore store(dir.Path());
+    // Accented names are their code-page bytes; an empty-name record is skipped; the text
+    // ends in the middle of a record.
+    SealTextToFile(store.ArchivePath().string(),
+                   "Z\xE9lie\r\nz@x\r\nKZ\r\n\r\n\r\n\r\nBob\r\nbob@x");
+    EXPECT_EQ(store.Records(), (std::vector<KeyRecord>{{"Z\xE9lie", "z@x", "KZ"}, {"Bob", "bob@x", ""}}));
+}
+
+TEST(KeyArchive, DeletingTheLastKeyDeletesTheFile)
+{
+    TempDir dir;
+    TKeyStore store(dir.Path());
+    ASSERT_TRUE(store.AddPublicKeyFile(WritePkey(dir, "a.pkey", "A", "a@x", "KA")).ok());
+    ASSERT_TRUE(store.AddPublicKeyFile(WritePkey(dir, "b.pkey", "B", "b@x", "KB")).ok());
+    EXPECT_EQ(store.DeleteRecord(5).kind, KeyOutcome::Kind::Refused);
+    ASSERT_TRUE(store.DeleteRecord(0).ok());
+    EXPECT_EQ(store.Records(), (std::vector<KeyRecord>{{"B", "b@x", "KB"}}));
+    ASSERT_TRUE(store.DeleteRecord(0).ok());
+    EXPECT_FALSE(fs::exists(store.ArchivePath()));
+}
+
+TEST(KeyPair, CreateChecksInOrder)
+{
+    TempDir dir;
+    TKeyStore store(dir.Path());
+    struct Case {
+        const char *name, *email, *password;
+        Msg expected;
+    } cases[] = {
+        {"", "", "", Msg::NameMissing},
+        {"Ann", "", "", Msg::EmailMissing},
+        {"Ann", "ann.example.org", "secret", Msg::EmailInvalid},
+        {"Ann", "a@", "12345", Msg::PasswordTooShort},
+    };
+    for (const auto& c : cases) {
+        const auto r = store.CreateKeyPair(c.name, c.email, c.password, "12/12/2026", "13:00:00");
+        EXPECT_EQ(r.kind, KeyOutcome::Kind::Refused);
+        EXPECT_EQ(r.message, c.expected);
+    }
+    EXPECT_FALSE(fs::exists(dir.Path() / "Personal Keys"));
+}
+
+TEST(KeyPair, CreateWritesSeedAndPublicKeyFiles)
+{
+    TempDir dir;
+    TKeyStore store(dir.Path());
+    EXPECT_FALSE(store.HasKeyPair());
+    EXPECT_FALSE(store.PassPhrase("secret1"));
+    ASSERT_EQ(store.CreateKeyPair("Zoé", "zoe@example.org", "123456", "12/12/2026", "13:00:00").message,
+              Msg::KeysCreated);
+    EXPECT_TRUE(store.HasKeyPair());
+
+    const auto seed = SplitLines(*UnsealFile(store.SecretKeyPath().string()));
+    ASSERT_EQ(seed.size(), 5u);
+    EXPECT_EQ(seed[0], "Zo\xE9");
+    EXPECT_EQ(seed[2], "12/12/2026");
+    EXPECT_EQ(seed[4].size(), 40u);
+    EXPECT_EQ(seed[4].find_first_not_of("0123456789ABCDEF"), std::string::npos);
+    EXPECT_EQ(*store.PassPhrase("123456"), "123456Zo\xE9zoe@example.org12/12/202613:00:00" + seed[4]);
+
+    const std::string pkey = *UnsealFile(store.PublicKeyPath().string());
+    const auto lines = SplitLines(pkey);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(pkey.substr(pkey.size() - 2) == "\r\n", false);  // no break after the key
+    EXPECT_FALSE(lines[2].empty());
+
+    struct stat st {};
+    ASSERT_EQ(::stat(store.SecretKeyPath().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // The same inputs again make another pair: the random seed line differs.
+    ASSERT_TRUE(store.CreateKeyPair("Zoé", "zoe@example.org", "123456", "12/12/2026", "13:00:00").ok());
+    EXPECT_NE(SplitLines(*UnsealFile(store.PublicKeyPath().string()))[2], lines[2]);
+}
+
+TEST(KeyPair, ExportCopiesThePublicKeyFile)
+{
+    TempDir dir;
+    TKeyStore store(dir.Path() / "home");
+    EXPECT_EQ(store.ExportPublicKey(dir.File("x")).message, Msg::NoKeyCreated);
+    ASSERT_TRUE(store.CreateKeyPair("Alice", "alice@x", "secret", "d", "t").ok());
+    EXPECT_EQ(*store.OwnerName(), "Alice");
+
+    struct Case {
+        const char* typed;
+        const char* written;
+    } cases[] = {{"Alice.pkey", "Alice.pkey"}, {"Alice.PKEY", "Alice.PKEY"}, {"Alice.key", "Alice.key.pkey"}};
+    const std::string source = ReadFileBytes(store.PublicKeyPath().string());
+    for (const auto& c : cases) {
+        std::string written;
+        EXPECT_EQ(store.ExportPublicKey(dir.File(c.typed), &written).message, Msg::KeyExported);
+        EXPECT_EQ(written, dir.File(c.written));
+        EXPECT_EQ(ReadFileBytes(written), source);
+        EXPECT_EQ(fs::last_write_time(written), fs::last_write_time(store.PublicKeyPath()));
+    }
+    // Exporting onto the key pair's own file leaves it as it is.
+    EXPECT_EQ(store.ExportPublicKey(store.PublicKeyPath().string()).message, Msg::KeyExported);
+    EXPECT_EQ(ReadFileBytes(store.PublicKeyPath().string()), source);
+
+    fs::remove(store.PublicKeyPath());
+    EXPECT_EQ(store.ExportPublicKey(dir.File("y")).message, Msg::SourceAbsent);
+}
+
+TEST(KeyFolder, ResolvesAsDocumented)
+{
+    TempDir dir;
+    const fs::path program = dir.Path() / "program";
+    const fs::path user = dir.Path() / "user";
+    fs::create_directories(program);
+    EXPECT_EQ(ResolveKeyFolder(std::string("/keys"), program, user), fs::path("/keys"));
+    EXPECT_EQ(ResolveKeyFolder(std::nullopt, program, user), user);
+    fs::create_directories(program / "Personal Keys");
+    EXPECT_EQ(ResolveKeyFolder(std::string(), program, user), program);
+}
+
+}  // namespace
+}  // namespace lw
