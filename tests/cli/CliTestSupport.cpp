@@ -1,5 +1,7 @@
 #include "CliTestSupport.h"
 
+#include <unistd.h>
+
 #include "core/app/Engine.h"
 #include "core/keys/KeyStore.h"
 
@@ -27,6 +29,28 @@ std::string WritePasswordFile(const TempDir& dir, std::string_view password, std
     const std::string path = dir.File(name);
     WriteFileBytes(path, std::string(password) + "\n");
     return path;
+}
+
+namespace {
+constexpr const char* kSetpriv = "/usr/bin/setpriv";
+constexpr uid_t kNobody = 65534;
+}  // namespace
+
+bool CanRunUnprivileged()
+{
+    return ::geteuid() != 0 || ::access(kSetpriv, X_OK) == 0;
+}
+
+CommandResult CliUnprivileged(const TempDir& dir, const std::vector<std::string>& args)
+{
+    if (::geteuid() != 0)
+        return Cli(args);
+    ::chown(dir.Path().c_str(), kNobody, kNobody);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.Path()))
+        ::lchown(entry.path().c_str(), kNobody, kNobody);
+    std::vector<std::string> argv {kSetpriv, "--reuid=65534", "--regid=65534", "--clear-groups", LW_CLI_PROGRAM};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunCommand(argv);
 }
 
 namespace {

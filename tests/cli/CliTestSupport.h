@@ -16,6 +16,12 @@ CommandResult Cli(const std::vector<std::string>& args, std::string_view input =
 CommandResult CliWithFd3(const TempDir& dir, const std::vector<std::string>& args, std::string_view fd3Bytes,
                          std::string_view input = {});
 
+// Permissions do not stop root. A permission test runs the program through this: as root it
+// runs as the user nobody, who is given the test's folder; otherwise as the current user.
+// False when running as root without setpriv to drop the privileges.
+bool CanRunUnprivileged();
+CommandResult CliUnprivileged(const TempDir& dir, const std::vector<std::string>& args);
+
 // A password file as a user writes one: the password and a line break.
 std::string WritePasswordFile(const TempDir& dir, std::string_view password, std::string_view name = "password.txt");
 
