@@ -88,13 +88,10 @@ void TAtomicFile::Commit()
         committed_ = true;
         throw EFileError("Cannot replace", target_, err);
     }
+    // The data was flushed before the rename, so after a crash the target is either the old
+    // file or the new one, both complete; the folder itself is not flushed, which would cost
+    // a second journal commit on every write.
     committed_ = true;
-    // Make the rename itself durable; a failure here leaves a complete file either way.
-    const int dir = ::open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
 }
 
 void ReplaceFileContents(const std::string& path, std::string_view bytes, std::optional<mode_t> mode)
