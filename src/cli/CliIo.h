@@ -13,9 +13,9 @@ namespace lw::cli {
 // Exit codes, as documented in the program's help.
 enum ExitCode : int {
     kExitOk = 0,
-    kExitFailed = 1,      // refused or failed: bad input, unreadable or unwritable file
-    kExitUsage = 2,       // the command line is wrong, or a needed password cannot be asked
-    kExitNoMessage = 3,   // the picture carries no message
+    kExitFailed = 1, // refused or failed: bad input, unreadable or unwritable file
+    kExitUsage = 2, // the command line is wrong, or a needed password cannot be asked
+    kExitNoMessage = 3, // the picture carries no message
     kExitBadPassword = 4,
 };
 
@@ -52,4 +52,4 @@ struct Io {
 // Runs one command line (args without the program name) and returns its exit code.
 int Run(const std::vector<std::string>& args, Io& io);
 
-}  // namespace lw::cli
+} // namespace lw::cli

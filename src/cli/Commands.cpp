@@ -1,70 +1,73 @@
 #include "cli/Commands.h"
 
-#include <CLI/CLI.hpp>
-#include <ostream>
-#include <utility>
-
 #include "cli/CliError.h"
 #include "cli/Support.h"
 #include "core/app/Messages.h"
 
+#include <CLI/CLI.hpp>
+#include <ostream>
+#include <utility>
+
 namespace lw::cli {
 namespace {
 
-constexpr const char* kFooter =
-    "Exit codes: 0 success; 1 refused or failed (bad input, unreadable or unwritable file); "
-    "2 usage error, or a password is needed and there is no terminal to ask it; "
-    "3 no message in the picture; 4 bad password. With several files the command goes on "
-    "with the next one and exits with the first failure's code.\n"
-    "Passwords never come from the command line or the environment: they are asked at the "
-    "terminal without echo, or read with --password-file FILE (- for standard input) or "
-    "--password-fd N. A file name - means standard input or standard output.";
+constexpr const char* kFooter
+    = "Exit codes: 0 success; 1 refused or failed (bad input, unreadable or unwritable file); "
+      "2 usage error, or a password is needed and there is no terminal to ask it; "
+      "3 no message in the picture; 4 bad password. With several files the command goes on "
+      "with the next one and exits with the first failure's code.\n"
+      "Passwords never come from the command line or the environment: they are asked at the "
+      "terminal without echo, or read with --password-file FILE (- for standard input) or "
+      "--password-fd N. A file name - means standard input or standard output.";
 
-std::pair<CLI::Option*, CLI::Option*> AddPasswordOptions(CLI::App* command, PasswordOptions& options,
-                                                         const std::string& whose)
+std::pair<CLI::Option*, CLI::Option*> AddPasswordOptions(
+    CLI::App* command, PasswordOptions& options, const std::string& whose)
 {
     CLI::Option* file = command->add_option("--password-file", options.file,
-                                            "Read " + whose
-                                                + " from FILE (- for standard input); one final line "
-                                                  "break is not part of it");
+        "Read " + whose
+            + " from FILE (- for standard input); one final line "
+              "break is not part of it");
     file->type_name("FILE");
-    CLI::Option* descriptor = command->add_option("--password-fd", options.descriptor,
-                                                  "Read " + whose + " from the open file descriptor N, up to its end");
+    CLI::Option* descriptor = command->add_option(
+        "--password-fd", options.descriptor, "Read " + whose + " from the open file descriptor N, up to its end");
     descriptor->type_name("N")->check(CLI::NonNegativeNumber);
     file->excludes(descriptor);
-    return {file, descriptor};
+    return { file, descriptor };
 }
 
-}  // namespace
+} // namespace
 
 int Run(const std::vector<std::string>& args, Io& io)
 {
     CLI::App app("Hides a text in the comment of JPEG pictures (compressed, encrypted, written as "
                  "hexadecimal text) and shows it again; manages the keys of asymmetric mode.",
-                 "lanternwick-cli");
+        "lanternwick-cli");
     app.footer(kFooter);
     app.set_version_flag("--version", std::string("lanternwick-cli ") + LW_VERSION);
     app.require_subcommand(1);
     app.fallthrough();
     std::string home;
     app.add_option("--home", home,
-                   "Key folder (default: $LANTERNWICK_HOME; else the program's folder when it holds "
-                   "key files; else $XDG_DATA_HOME/Lanternwick, i.e. ~/.local/share/Lanternwick)")
+           "Key folder (default: $LANTERNWICK_HOME; else the program's folder when it holds "
+           "key files; else $XDG_DATA_HOME/Lanternwick, i.e. ~/.local/share/Lanternwick)")
         ->type_name("DIR");
 
     HideOptions hide;
     CLI::App* hideCommand = app.add_subcommand(
         "hide", "Hide a message in pictures, with a password (symmetric) or for a recipient (--to)");
-    hideCommand->add_option("PICTURE", hide.pictures, "JPEG pictures (- reads one from standard input)")->type_name("FILE")->required();
-    hideCommand->add_option("-o,--output", hide.output,
-                            "Destination name (\".jpg\" is appended unless it ends in .jpg; - for "
-                            "standard output); with several pictures an existing folder. "
-                            "Without it the pictures are rewritten in place")
+    hideCommand->add_option("PICTURE", hide.pictures, "JPEG pictures (- reads one from standard input)")
+        ->type_name("FILE")
+        ->required();
+    hideCommand
+        ->add_option("-o,--output", hide.output,
+            "Destination name (\".jpg\" is appended unless it ends in .jpg; - for "
+            "standard output); with several pictures an existing folder. "
+            "Without it the pictures are rewritten in place")
         ->type_name("NAME");
     CLI::Option* text = hideCommand->add_option("-m,--message", hide.text, "The message (UTF-8)");
     text->type_name("TEXT");
-    CLI::Option* messageFile = hideCommand->add_option(
-        "-f,--message-file", hide.messageFile, "Read the message from FILE (UTF-8, kept exactly; - for standard input)");
+    CLI::Option* messageFile = hideCommand->add_option("-f,--message-file", hide.messageFile,
+        "Read the message from FILE (UTF-8, kept exactly; - for standard input)");
     messageFile->type_name("FILE");
     text->excludes(messageFile);
     CLI::Option* recipient = hideCommand->add_option(
@@ -77,10 +80,12 @@ int Run(const std::vector<std::string>& args, Io& io)
 
     ShowOptions show;
     CLI::App* showCommand = app.add_subcommand("show", "Write the message hidden in pictures to standard output");
-    showCommand->add_option("PICTURE", show.pictures, "JPEG pictures (- reads one from standard input)")->type_name("FILE")->required();
+    showCommand->add_option("PICTURE", show.pictures, "JPEG pictures (- reads one from standard input)")
+        ->type_name("FILE")
+        ->required();
     showCommand->add_option("-o,--output", show.output, "Write to FILE instead of standard output")->type_name("FILE");
-    showCommand->add_flag("--private", show.privateKey,
-                          "The message was hidden for your own key pair: its password is asked");
+    showCommand->add_flag(
+        "--private", show.privateKey, "The message was hidden for your own key pair: its password is asked");
     AddPasswordOptions(showCommand, show.password, "the password (of the key pair with --private)");
     showCommand->footer("The message is written exactly as hidden, as UTF-8, with nothing added. With several "
                         "pictures each message follows a line ==> PICTURE <==.");
@@ -88,24 +93,30 @@ int Run(const std::vector<std::string>& args, Io& io)
     std::vector<std::string> infoPictures;
     CLI::App* infoCommand = app.add_subcommand(
         "info", "Tell whether pictures carry a message, its mode, the comment's size and the room left");
-    infoCommand->add_option("PICTURE", infoPictures, "JPEG pictures (- reads one from standard input)")->type_name("FILE")->required();
+    infoCommand->add_option("PICTURE", infoPictures, "JPEG pictures (- reads one from standard input)")
+        ->type_name("FILE")
+        ->required();
 
     CLI::App* keysCommand = app.add_subcommand("keys", "Manage the key list and your own key pair");
     keysCommand->require_subcommand(1);
     CLI::App* listCommand = keysCommand->add_subcommand("list", "List the public keys: number, name, e-mail address");
     std::vector<std::string> addFiles;
     CLI::App* addCommand = keysCommand->add_subcommand("add", "Add public key files (.pkey) to the key list");
-    addCommand->add_option("FILE", addFiles, "Public key files (- reads one from standard input)")->type_name("")->required();
+    addCommand->add_option("FILE", addFiles, "Public key files (- reads one from standard input)")
+        ->type_name("")
+        ->required();
     std::string deleteRecipient;
     CLI::App* deleteCommand = keysCommand->add_subcommand("delete", "Delete a public key from the key list");
-    deleteCommand->add_option("RECIPIENT", deleteRecipient, "Name, e-mail address or number in keys list")->type_name("")->required();
+    deleteCommand->add_option("RECIPIENT", deleteRecipient, "Name, e-mail address or number in keys list")
+        ->type_name("")
+        ->required();
     CreateKeyOptions create;
     CLI::App* createCommand = keysCommand->add_subcommand(
         "create", "Create your own key pair (the password is asked twice at the terminal)");
     createCommand->add_option("--name", create.name, "Your name")->required();
     createCommand->add_option("--email", create.email, "Your e-mail address")->type_name("ADDRESS")->required();
-    createCommand->add_flag("--replace", create.replace,
-                            "Replace an existing key pair (messages hidden for it can never be read again)");
+    createCommand->add_flag(
+        "--replace", create.replace, "Replace an existing key pair (messages hidden for it can never be read again)");
     AddPasswordOptions(createCommand, create.password, "the password of the new key pair");
     std::string exportFile;
     CLI::App* exportCommand = keysCommand->add_subcommand(
@@ -160,4 +171,4 @@ int Run(const std::vector<std::string>& args, Io& io)
     return kExitUsage;
 }
 
-}  // namespace lw::cli
+} // namespace lw::cli

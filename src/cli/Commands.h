@@ -1,31 +1,31 @@
 #pragma once
 
+#include "cli/CliIo.h"
+
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "cli/CliIo.h"
-
 namespace lw::cli {
 
 struct PasswordOptions {
-    std::string file;     // --password-file; "-" is standard input
-    int descriptor = -1;  // --password-fd
+    std::string file; // --password-file; "-" is standard input
+    int descriptor = -1; // --password-fd
 };
 
 struct HideOptions {
     std::vector<std::string> pictures;
-    std::string output;       // -o: destination name, or a folder with several pictures
-    bool hasText = false;     // -m given (possibly empty)
-    std::string text;         // -m
-    std::string messageFile;  // -f; empty: standard input
-    std::string recipient;    // --to; empty: symmetric mode
+    std::string output; // -o: destination name, or a folder with several pictures
+    bool hasText = false; // -m given (possibly empty)
+    std::string text; // -m
+    std::string messageFile; // -f; empty: standard input
+    std::string recipient; // --to; empty: symmetric mode
     PasswordOptions password;
 };
 
 struct ShowOptions {
     std::vector<std::string> pictures;
-    std::string output;  // -o; empty or "-": standard output
+    std::string output; // -o; empty or "-": standard output
     bool privateKey = false;
     PasswordOptions password;
 };
@@ -48,4 +48,4 @@ int KeysDeleteCommand(Io& io, const std::filesystem::path& keyFolder, const std:
 int KeysCreateCommand(Io& io, const std::filesystem::path& keyFolder, const CreateKeyOptions& options);
 int KeysExportCommand(Io& io, const std::filesystem::path& keyFolder, const std::string& file);
 
-}  // namespace lw::cli
+} // namespace lw::cli

@@ -1,13 +1,13 @@
 // keys list, add, delete, create and export over the key store of one key folder.
-#include <optional>
-#include <ostream>
-
 #include "cli/CliError.h"
 #include "cli/Commands.h"
 #include "cli/PasswordSource.h"
 #include "cli/Support.h"
 #include "core/base/CodePage.h"
 #include "core/keys/KeyStore.h"
+
+#include <optional>
+#include <ostream>
 
 namespace lw::cli {
 namespace {
@@ -34,7 +34,7 @@ std::vector<KeyRecord> ReadRecords(const TKeyStore& store)
     }
 }
 
-}  // namespace
+} // namespace
 
 int KeysListCommand(Io& io, const std::filesystem::path& keyFolder)
 {
@@ -83,9 +83,10 @@ int KeysCreateCommand(Io& io, const std::filesystem::path& keyFolder, const Crea
 {
     TKeyStore store(keyFolder);
     if (store.HasKeyPair() && !options.replace)
-        throw CliError(kExitFailed, "A key pair already exists in " + keyFolder.string()
-                                        + "; messages hidden for it could never be read again once it is replaced. "
-                                          "Give --replace to replace it anyway");
+        throw CliError(kExitFailed,
+            "A key pair already exists in " + keyFolder.string()
+                + "; messages hidden for it could never be read again once it is replaced. "
+                  "Give --replace to replace it anyway");
     PasswordSource passwords(io, options.password.file, options.password.descriptor);
     const std::optional<std::string> password = passwords.Get("Password of the new key pair: ", true);
     if (!password)
@@ -112,4 +113,4 @@ int KeysExportCommand(Io& io, const std::filesystem::path& keyFolder, const std:
     return Tell(io, outcome, {}, outcome.ok() && !written.empty() ? ": " + written : std::string());
 }
 
-}  // namespace lw::cli
+} // namespace lw::cli

@@ -1,14 +1,13 @@
 #include "cli/PasswordSource.h"
 
-#include <unistd.h>
+#include "cli/CliError.h"
+#include "cli/Support.h"
+#include "core/base/CodePage.h"
 
 #include <cerrno>
 #include <cstring>
 #include <ostream>
-
-#include "cli/CliError.h"
-#include "cli/Support.h"
-#include "core/base/CodePage.h"
+#include <unistd.h>
 
 namespace lw::cli {
 namespace {
@@ -29,10 +28,12 @@ std::string ReadDescriptor(int fd)
     }
 }
 
-}  // namespace
+} // namespace
 
 PasswordSource::PasswordSource(Io& io, std::string file, int descriptor)
-    : io_(io), file_(std::move(file)), descriptor_(descriptor)
+    : io_(io)
+    , file_(std::move(file))
+    , descriptor_(descriptor)
 {
 }
 
@@ -70,7 +71,7 @@ std::optional<std::string> PasswordSource::Get(std::string_view prompt, bool con
         auto ask = [&](std::string_view text) -> std::optional<std::string> {
             io_.err << text << std::flush;
             std::optional<std::string> typed = io_.terminal.ReadSecret();
-            io_.err << '\n' << std::flush;  // the Enter key was not echoed
+            io_.err << '\n' << std::flush; // the Enter key was not echoed
             return typed;
         };
         std::optional<std::string> typed = ask(prompt);
@@ -88,4 +89,4 @@ std::optional<std::string> PasswordSource::Get(std::string_view prompt, bool con
     return kept_;
 }
 
-}  // namespace lw::cli
+} // namespace lw::cli

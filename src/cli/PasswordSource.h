@@ -1,10 +1,10 @@
 #pragma once
 
+#include "cli/CliIo.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include "cli/CliIo.h"
 
 namespace lw::cli {
 
@@ -31,4 +31,4 @@ private:
     std::optional<std::string> kept_;
 };
 
-}  // namespace lw::cli
+} // namespace lw::cli

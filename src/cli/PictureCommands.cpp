@@ -1,16 +1,16 @@
 // hide, show and info: gather input, call the engine, tell the outcome. Every rule is the
 // engine's; this file only decides where bytes come from and go to.
-#include <algorithm>
-#include <optional>
-#include <ostream>
-#include <set>
-
 #include "cli/CliError.h"
 #include "cli/Commands.h"
 #include "cli/PasswordSource.h"
 #include "cli/Support.h"
 #include "core/app/Engine.h"
 #include "core/base/CodePage.h"
+
+#include <algorithm>
+#include <optional>
+#include <ostream>
+#include <set>
 
 namespace lw::cli {
 namespace {
@@ -43,15 +43,16 @@ int ShowExitCode(const ShowResult& result)
 }
 
 // Standard input can feed only one thing in one command.
-void CheckOneStandardInput(const std::vector<std::string>& pictures, bool messageFromInput,
-                           const std::string& passwordFile)
+void CheckOneStandardInput(
+    const std::vector<std::string>& pictures, bool messageFromInput, const PasswordOptions& password)
 {
     const auto picturesFromInput = std::count(pictures.begin(), pictures.end(), kStandardInput);
-    const int users = static_cast<int>(picturesFromInput) + (messageFromInput ? 1 : 0) + (passwordFile == "-" ? 1 : 0);
+    const bool passwordFromInput = password.file == "-" || password.descriptor == 0;
+    const int users = static_cast<int>(picturesFromInput) + (messageFromInput ? 1 : 0) + (passwordFromInput ? 1 : 0);
     if (users > 1)
         throw CliError(kExitUsage,
-                       "Standard input can carry only one of the picture, the message and the password "
-                       "(use -m, -f FILE, a picture file or --password-fd N for the others)");
+            "Standard input can carry only one of the picture, the message and the password "
+            "(use -m, -f FILE, a picture file or --password-fd N for the others)");
 }
 
 // The engine works on paths: a picture given as "-" is copied from standard input first.
@@ -70,23 +71,29 @@ std::string ShownName(const std::string& picture)
     return picture == kStandardInput ? "standard input" : picture;
 }
 
-}  // namespace
+} // namespace
 
 int HideCommand(Io& io, const std::filesystem::path& keyFolder, const HideOptions& options)
 {
     const auto& pictures = options.pictures;
     const bool messageFromInput = !options.hasText && (options.messageFile.empty() || options.messageFile == "-");
-    CheckOneStandardInput(pictures, messageFromInput, options.password.file);
+    CheckOneStandardInput(pictures, messageFromInput, options.password);
 
     const bool several = pictures.size() > 1;
-    if (several && !options.output.empty()) {
-        if (options.output == "-" || !std::filesystem::is_directory(options.output))
-            throw CliError(kExitUsage, "With several pictures, -o names an existing folder: " + options.output);
+    // Like cp: an existing folder receives the pictures under their own names.
+    const bool intoFolder
+        = !options.output.empty() && options.output != "-" && std::filesystem::is_directory(options.output);
+    if (several && !options.output.empty() && !intoFolder)
+        throw CliError(kExitUsage, "With several pictures, -o names an existing folder: " + options.output);
+    if (intoFolder) {
+        if (std::count(pictures.begin(), pictures.end(), kStandardInput) > 0)
+            throw CliError(kExitUsage, "A picture from standard input needs a file name after -o, not a folder");
         std::set<std::filesystem::path> names;
         for (const auto& picture : pictures) {
             if (!names.insert(std::filesystem::path(picture).filename()).second)
-                throw CliError(kExitUsage, "Two pictures named " + std::filesystem::path(picture).filename().string()
-                                               + " would be written to the same file in " + options.output);
+                throw CliError(kExitUsage,
+                    "Two pictures named " + std::filesystem::path(picture).filename().string()
+                        + " would be written to the same file in " + options.output);
         }
     }
 
@@ -136,8 +143,9 @@ int HideCommand(Io& io, const std::filesystem::path& keyFolder, const HideOption
                 if (!scratch)
                     scratch.emplace();
                 request.destination = scratch->File("hidden.jpg");
-            } else if (several && !options.output.empty()) {
-                request.destination = (std::filesystem::path(options.output) / std::filesystem::path(picture).filename()).string();
+            } else if (intoFolder) {
+                request.destination
+                    = (std::filesystem::path(options.output) / std::filesystem::path(picture).filename()).string();
             } else {
                 request.destination = options.output;
             }
@@ -173,7 +181,7 @@ int HideCommand(Io& io, const std::filesystem::path& keyFolder, const HideOption
 int ShowCommand(Io& io, const std::filesystem::path& keyFolder, const ShowOptions& options)
 {
     const auto& pictures = options.pictures;
-    CheckOneStandardInput(pictures, false, options.password.file);
+    CheckOneStandardInput(pictures, false, options.password);
     if (options.output != "" && options.output != "-" && std::filesystem::is_directory(options.output))
         throw CliError(kExitUsage, "-o names a file, not a folder: " + options.output);
 
@@ -284,4 +292,4 @@ int InfoCommand(Io& io, const std::vector<std::string>& pictures)
     return failure.Code();
 }
 
-}  // namespace lw::cli
+} // namespace lw::cli

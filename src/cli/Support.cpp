@@ -1,21 +1,20 @@
 #include "cli/Support.h"
 
-#include <fcntl.h>
-#include <pwd.h>
-#include <unistd.h>
+#include "cli/CliError.h"
+#include "core/base/AtomicFile.h"
+#include "core/base/CodePage.h"
+#include "core/base/Errors.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <fcntl.h>
 #include <istream>
 #include <ostream>
+#include <pwd.h>
 #include <sstream>
-
-#include "cli/CliError.h"
-#include "core/base/AtomicFile.h"
-#include "core/base/CodePage.h"
-#include "core/base/Errors.h"
+#include <unistd.h>
 
 namespace lw::cli {
 
@@ -160,12 +159,12 @@ bool SameIgnoringAsciiCase(std::string_view a, std::string_view b)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 size_t FindRecipient(const std::vector<KeyRecord>& records, const std::string& chosen)
 {
-    const bool isNumber = !chosen.empty() && chosen.size() < 10
-        && chosen.find_first_not_of("0123456789") == std::string::npos;
+    const bool isNumber
+        = !chosen.empty() && chosen.size() < 10 && chosen.find_first_not_of("0123456789") == std::string::npos;
     if (isNumber) {
         const size_t number = std::stoul(chosen);
         if (number < 1 || number > records.size())
@@ -181,8 +180,8 @@ size_t FindRecipient(const std::vector<KeyRecord>& records, const std::string& c
         throw CliError(kExitFailed, "No public key has the name or e-mail address \"" + chosen + "\" (see keys list)");
     if (matches.size() > 1)
         throw CliError(kExitFailed,
-                       "Several public keys have the name or e-mail address \"" + chosen
-                           + "\": choose one by its number in keys list");
+            "Several public keys have the name or e-mail address \"" + chosen
+                + "\": choose one by its number in keys list");
     return matches.front();
 }
 
@@ -200,4 +199,4 @@ ScratchFolder::~ScratchFolder()
     std::filesystem::remove_all(path_, ec);
 }
 
-}  // namespace lw::cli
+} // namespace lw::cli

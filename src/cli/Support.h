@@ -1,14 +1,14 @@
 #pragma once
 
+#include "cli/CliIo.h"
+#include "core/keys/KeyStore.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "cli/CliIo.h"
-#include "core/keys/KeyStore.h"
 
 namespace lw::cli {
 
@@ -64,4 +64,4 @@ private:
     std::filesystem::path path_;
 };
 
-}  // namespace lw::cli
+} // namespace lw::cli

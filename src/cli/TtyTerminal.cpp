@@ -1,11 +1,10 @@
 #include "cli/TtyTerminal.h"
 
+#include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <cerrno>
-#include <csignal>
 
 namespace lw::cli {
 namespace {
@@ -23,9 +22,9 @@ void RestoreAndReraise(int signalNumber)
     ::raise(signalNumber);
 }
 
-constexpr int kCaughtSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP};
+constexpr int kCaughtSignals[] = { SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP };
 
-}  // namespace
+} // namespace
 
 bool TtyTerminal::Available()
 {
@@ -50,7 +49,7 @@ std::optional<std::string> TtyTerminal::ReadSecret()
     if (isTty) {
         gSavedSettings = settings;
         gTtyFd = fd;
-        struct sigaction restore {};
+        struct sigaction restore { };
         restore.sa_handler = RestoreAndReraise;
         sigemptyset(&restore.sa_mask);
         for (size_t i = 0; i < std::size(kCaughtSignals); ++i)
@@ -90,4 +89,4 @@ std::optional<std::string> TtyTerminal::ReadSecret()
     return line;
 }
 
-}  // namespace lw::cli
+} // namespace lw::cli

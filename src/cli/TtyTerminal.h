@@ -13,4 +13,4 @@ public:
     std::optional<std::string> ReadSecret() override;
 };
 
-}  // namespace lw::cli
+} // namespace lw::cli

@@ -1,16 +1,15 @@
 // lanternwick-cli: the terminal program. Wires the real streams, terminal, environment and
 // locale to the command code, which tests run in-process with their own.
-#include <langinfo.h>
-#include <locale.h>
-#include <unistd.h>
+#include "cli/CliIo.h"
+#include "cli/Support.h"
+#include "cli/TtyTerminal.h"
 
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
-
-#include "cli/CliIo.h"
-#include "cli/Support.h"
-#include "cli/TtyTerminal.h"
+#include <langinfo.h>
+#include <locale.h>
+#include <unistd.h>
 
 namespace {
 
@@ -45,7 +44,7 @@ private:
     locale_t locale_ = static_cast<locale_t>(0);
 };
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -73,7 +72,7 @@ int main(int argc, char** argv)
                 const std::time_t now = std::time(nullptr);
                 std::tm local {};
                 ::localtime_r(&now, &local);
-                return std::pair {locale.Strftime("%x", local), locale.Strftime("%X", local)};
+                return std::pair { locale.Strftime("%x", local), locale.Strftime("%X", local) };
             },
         .formatSize = [&](int64_t size) { return lw::cli::GroupDigits(size, separator, grouping); },
         .inputIsTerminal = ::isatty(STDIN_FILENO) != 0,

@@ -1,25 +1,26 @@
 #include "CliTestSupport.h"
 
-#include <unistd.h>
-
 #include "core/app/Engine.h"
 #include "core/keys/KeyStore.h"
+
+#include <unistd.h>
 
 namespace lw::test {
 
 CommandResult Cli(const std::vector<std::string>& args, std::string_view input)
 {
-    std::vector<std::string> argv {LW_CLI_PROGRAM};
+    std::vector<std::string> argv { LW_CLI_PROGRAM };
     argv.insert(argv.end(), args.begin(), args.end());
     return RunCommand(argv, input);
 }
 
-CommandResult CliWithFd3(const TempDir& dir, const std::vector<std::string>& args, std::string_view fd3Bytes,
-                         std::string_view input)
+CommandResult CliWithFd3(
+    const TempDir& dir, const std::vector<std::string>& args, std::string_view fd3Bytes, std::string_view input)
 {
     const std::string fd3File = dir.File("fd3-content");
     WriteFileBytes(fd3File, fd3Bytes);
-    std::vector<std::string> argv {"/bin/sh", "-c", "f=$1; shift; exec \"$@\" 3<\"$f\"", "sh", fd3File, LW_CLI_PROGRAM};
+    std::vector<std::string> argv { "/bin/sh", "-c", "f=$1; shift; exec \"$@\" 3<\"$f\"", "sh", fd3File,
+        LW_CLI_PROGRAM };
     argv.insert(argv.end(), args.begin(), args.end());
     return RunCommand(argv, input);
 }
@@ -34,7 +35,7 @@ std::string WritePasswordFile(const TempDir& dir, std::string_view password, std
 namespace {
 constexpr const char* kSetpriv = "/usr/bin/setpriv";
 constexpr uid_t kNobody = 65534;
-}  // namespace
+} // namespace
 
 bool CanRunUnprivileged()
 {
@@ -48,7 +49,7 @@ CommandResult CliUnprivileged(const TempDir& dir, const std::vector<std::string>
     ::chown(dir.Path().c_str(), kNobody, kNobody);
     for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.Path()))
         ::lchown(entry.path().c_str(), kNobody, kNobody);
-    std::vector<std::string> argv {kSetpriv, "--reuid=65534", "--regid=65534", "--clear-groups", LW_CLI_PROGRAM};
+    std::vector<std::string> argv { kSetpriv, "--reuid=65534", "--regid=65534", "--clear-groups", LW_CLI_PROGRAM };
     argv.insert(argv.end(), args.begin(), args.end());
     return RunCommand(argv);
 }
@@ -90,4 +91,4 @@ bool KeyStoreReady()
     return ::testing::AssertionFailure() << "not exactly one line: \"" << text << "\"";
 }
 
-}  // namespace lw::test
+} // namespace lw::test

@@ -1,17 +1,16 @@
 // Commands run in-process with a scripted terminal: the prompts, the typed password and the
 // pieces of the command code that have no engine behind them.
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
-#include <climits>
-#include <deque>
-#include <map>
-#include <sstream>
-
 #include "CliTestSupport.h"
 #include "cli/CliError.h"
 #include "cli/CliIo.h"
 #include "cli/Support.h"
+
+#include <climits>
+#include <deque>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <map>
+#include <sstream>
 
 namespace lw::test {
 namespace {
@@ -20,7 +19,10 @@ using ::testing::HasSubstr;
 
 class ScriptedTerminal : public cli::Terminal {
 public:
-    explicit ScriptedTerminal(std::deque<std::optional<std::string>> lines) : lines_(std::move(lines)) {}
+    explicit ScriptedTerminal(std::deque<std::optional<std::string>> lines)
+        : lines_(std::move(lines))
+    {
+    }
     bool Available() override { return true; }
     std::optional<std::string> ReadSecret() override
     {
@@ -39,25 +41,23 @@ private:
 
 struct InProcess {
     explicit InProcess(std::deque<std::optional<std::string>> typed, std::string input = {})
-        : in(std::move(input)), terminal(std::move(typed)), io {.in = in,
-                                                                 .out = out,
-                                                                 .err = err,
-                                                                 .terminal = terminal,
-                                                                 .environment = [this](const char* name) {
-                                                                     auto it = env.find(name);
-                                                                     return it == env.end()
-                                                                         ? std::optional<std::string>()
-                                                                         : std::optional<std::string>(it->second);
-                                                                 },
-                                                                 .programFolder = "/nonexistent/program",
-                                                                 .localDateTime =
-                                                                     [] {
-                                                                         return std::pair<std::string, std::string> {
-                                                                             "05/14/24", "13:45:12"};
-                                                                     },
-                                                                 .formatSize = [](int64_t n) {
-                                                                     return cli::GroupDigits(n, ",", "\3");
-                                                                 }}
+        : in(std::move(input))
+        , terminal(std::move(typed))
+        , io { .in = in,
+            .out = out,
+            .err = err,
+            .terminal = terminal,
+            .environment =
+                [this](const char* name) {
+                    auto it = env.find(name);
+                    return it == env.end() ? std::optional<std::string>() : std::optional<std::string>(it->second);
+                },
+            .programFolder = "/nonexistent/program",
+            .localDateTime =
+                [] {
+                    return std::pair<std::string, std::string> { "05/14/24", "13:45:12" };
+                },
+            .formatSize = [](int64_t n) { return cli::GroupDigits(n, ",", "\3"); } }
     {
     }
     int Run(const std::vector<std::string>& args) { return cli::Run(args, io); }
@@ -72,8 +72,8 @@ struct InProcess {
 TEST(CliTerminal, KeyCreationAsksTwiceAndRefusesTwoDifferentPasswords)
 {
     TempDir home;
-    InProcess run({"first-password", "other-password"});
-    EXPECT_EQ(run.Run({"--home", home.File("keys"), "keys", "create", "--name", "Alice", "--email", "a@b"}), 1);
+    InProcess run({ "first-password", "other-password" });
+    EXPECT_EQ(run.Run({ "--home", home.File("keys"), "keys", "create", "--name", "Alice", "--email", "a@b" }), 1);
     EXPECT_EQ(run.terminal.asked, 2);
     EXPECT_THAT(run.err.str(), HasSubstr("Password of the new key pair: "));
     EXPECT_THAT(run.err.str(), HasSubstr("The two passwords differ"));
@@ -85,8 +85,8 @@ TEST(CliTerminal, EndOfInputAtThePromptCancels)
 {
     TempDir dir;
     const std::string picture = CopyFixture(dir, "baseline.jpg");
-    InProcess run({std::nullopt});
-    EXPECT_EQ(run.Run({"hide", picture, "-m", "never written"}), 1);
+    InProcess run({ std::nullopt });
+    EXPECT_EQ(run.Run({ "hide", picture, "-m", "never written" }), 1);
     EXPECT_THAT(run.err.str(), HasSubstr("Cancelled"));
     EXPECT_EQ(ReadFileBytes(picture), ReadFileBytes(FixturePath("baseline.jpg")));
 }
@@ -100,15 +100,15 @@ TEST(CliTerminal, TypedPasswordHidesAndShowsWithPromptsOnStandardError)
     const std::string b = CopyFixture(dir, "progressive.jpg", "b.jpg");
     const std::string message = "typed at a terminal\n";
 
-    InProcess hide({"terminal-secret"}, message);
-    EXPECT_EQ(hide.Run({"hide", a, b}), 0) << hide.err.str();
+    InProcess hide({ "terminal-secret" }, message);
+    EXPECT_EQ(hide.Run({ "hide", a, b }), 0) << hide.err.str();
     EXPECT_EQ(hide.terminal.asked, 1);
     EXPECT_EQ(hide.out.str(), "");
     EXPECT_THAT(hide.err.str(), HasSubstr("Password: "));
     EXPECT_THAT(hide.err.str(), HasSubstr("Old file size: 3,464 bytes"));
 
-    InProcess show({"terminal-secret"});
-    EXPECT_EQ(show.Run({"show", b}), 0) << show.err.str();
+    InProcess show({ "terminal-secret" });
+    EXPECT_EQ(show.Run({ "show", b }), 0) << show.err.str();
     EXPECT_EQ(show.out.str(), message);
     EXPECT_EQ(show.err.str(), "Password: \n");
 }
@@ -118,10 +118,10 @@ TEST(CliSupport, GroupDigitsFollowsTheLocaleGrouping)
     EXPECT_EQ(cli::GroupDigits(1234567, ",", "\3"), "1,234,567");
     EXPECT_EQ(cli::GroupDigits(999, ",", "\3"), "999");
     EXPECT_EQ(cli::GroupDigits(1000, ",", "\3"), "1,000");
-    EXPECT_EQ(cli::GroupDigits(12345678, ",", "\3\2"), "1,23,45,678");  // last size repeats
-    EXPECT_EQ(cli::GroupDigits(1234567, ".", std::string {3, CHAR_MAX}), "1234.567");
+    EXPECT_EQ(cli::GroupDigits(12345678, ",", "\3\2"), "1,23,45,678"); // last size repeats
+    EXPECT_EQ(cli::GroupDigits(1234567, ".", std::string { 3, CHAR_MAX }), "1234.567");
     EXPECT_EQ(cli::GroupDigits(1234567, "\u202f", "\3"), "1\u202f234\u202f567");
-    EXPECT_EQ(cli::GroupDigits(1234567, "", "\3"), "1234567");  // the C locale
+    EXPECT_EQ(cli::GroupDigits(1234567, "", "\3"), "1234567"); // the C locale
     EXPECT_EQ(cli::GroupDigits(0, ",", "\3"), "0");
 }
 
@@ -143,10 +143,8 @@ TEST(CliSupport, KeyFolderIsTheDesktopProgramsFolder)
 TEST(CliSupport, RecipientByNumberNameOrEmail)
 {
     const std::vector<KeyRecord> records {
-        {"Alice", "alice@example.org", "K1"},
-        {"Bob", "bob@example.org", "K2"},
-        {"Bob", "bob@work.example", "K3"},
-        {"Ren\xE9", "rene@example.org", "K4"},  // a stored 8-bit name
+        { "Alice", "alice@example.org", "K1" }, { "Bob", "bob@example.org", "K2" }, { "Bob", "bob@work.example", "K3" },
+        { "Ren\xE9", "rene@example.org", "K4" }, // a stored 8-bit name
     };
     EXPECT_EQ(cli::FindRecipient(records, "1"), 0u);
     EXPECT_EQ(cli::FindRecipient(records, "4"), 3u);
@@ -154,7 +152,7 @@ TEST(CliSupport, RecipientByNumberNameOrEmail)
     EXPECT_EQ(cli::FindRecipient(records, "ALICE@Example.org"), 0u);
     EXPECT_EQ(cli::FindRecipient(records, "bob@work.example"), 2u);
     EXPECT_EQ(cli::FindRecipient(records, "Ren\u00E9"), 3u);
-    for (const char* wrong : {"0", "5", "Carol", "alice", ""})
+    for (const char* wrong : { "0", "5", "Carol", "alice", "" })
         EXPECT_THROW(cli::FindRecipient(records, wrong), cli::CliError) << wrong;
     try {
         cli::FindRecipient(records, "Bob");
@@ -164,5 +162,5 @@ TEST(CliSupport, RecipientByNumberNameOrEmail)
     }
 }
 
-}  // namespace
-}  // namespace lw::test
+} // namespace
+} // namespace lw::test

@@ -1,11 +1,11 @@
 // Key subcommands and the asymmetric mode end to end, with two key folders: Alice creates her
 // pair and exports it; Bob adds it and hides a message for her; Alice shows it.
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
 #include "CliTestSupport.h"
 #include "core/app/Engine.h"
 #include "core/keys/KeyStore.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 namespace lw::test {
 namespace {
@@ -23,15 +23,15 @@ protected:
         alice = dir.File("alice");
         bob = dir.File("bob");
         alicePassword = WritePasswordFile(dir, kAlicePassword, "alice-password.txt");
-        const CommandResult created = Cli({"--home", alice, "keys", "create", "--name", "Alice", "--email",
-                                           "alice@example.org", "--password-file", alicePassword});
+        const CommandResult created = Cli({ "--home", alice, "keys", "create", "--name", "Alice", "--email",
+            "alice@example.org", "--password-file", alicePassword });
         ASSERT_EQ(created.exitCode, 0) << created.err;
         EXPECT_EQ(created.err, "Your public and private keys are now created\n");
         alicePkey = dir.File("alice-public.pkey");
-        const CommandResult exported = Cli({"--home", alice, "keys", "export", dir.File("alice-public")});
+        const CommandResult exported = Cli({ "--home", alice, "keys", "export", dir.File("alice-public") });
         ASSERT_EQ(exported.exitCode, 0) << exported.err;
         EXPECT_EQ(exported.err, "Your public key was exported: " + alicePkey + "\n");
-        const CommandResult added = Cli({"keys", "add", alicePkey, "--home", bob});
+        const CommandResult added = Cli({ "keys", "add", alicePkey, "--home", bob });
         ASSERT_EQ(added.exitCode, 0) << added.err;
         EXPECT_EQ(added.err, "The new public key is archived\n");
     }
@@ -47,13 +47,13 @@ TEST_F(CliKeys, MessageForAliceIsReadOnlyWithHerKeyPairAndPassword)
     const std::string picture = CopyFixture(dir, "baseline.jpg");
     const std::string message = "For Alice only: caf\u00E9 \u4E2D\u6587\n";
     // No password is needed to hide for a recipient: no terminal and no option, and it works.
-    const CommandResult hidden = Cli({"--home", bob, "hide", picture, "--to", "ALICE@example.org"}, message);
+    const CommandResult hidden = Cli({ "--home", bob, "hide", picture, "--to", "ALICE@example.org" }, message);
     ASSERT_EQ(hidden.exitCode, 0) << hidden.err;
     EXPECT_THAT(hidden.err, HasSubstr("Old file size: 3464 bytes"));
-    EXPECT_THAT(Cli({"info", picture}).out, HasSubstr(": message, asymmetric"));
+    EXPECT_THAT(Cli({ "info", picture }).out, HasSubstr(": message, asymmetric"));
 
-    const CommandResult shown = CliWithFd3(dir, {"--home", alice, "show", "--private", picture, "--password-fd", "3"},
-                                           kAlicePassword);
+    const CommandResult shown
+        = CliWithFd3(dir, { "--home", alice, "show", "--private", picture, "--password-fd", "3" }, kAlicePassword);
     EXPECT_EQ(shown.exitCode, 0) << shown.err;
     EXPECT_EQ(shown.out, message);
     EXPECT_EQ(shown.err, "");
@@ -66,13 +66,15 @@ TEST_F(CliKeys, MessageForAliceIsReadOnlyWithHerKeyPairAndPassword)
         const char* message;
     };
     const std::vector<Attempt> attempts {
-        {{"--home", alice, "show", "--private", picture, "--password-file", wrong}, 4, "Bad password\n"},
-        {{"--home", alice, "show", picture, "--password-file", alicePassword}, 3, "There no message in this picture\n"},
-        {{"--home", bob, "show", "--private", picture, "--password-file", bobsOwn}, 1,
-         "Your private key is abstent or corrupted. You must create a new key pair\n"},
+        { { "--home", alice, "show", "--private", picture, "--password-file", wrong }, 4, "Bad password\n" },
+        { { "--home", alice, "show", picture, "--password-file", alicePassword }, 3,
+            "There no message in this picture\n" },
+        { { "--home", bob, "show", "--private", picture, "--password-file", bobsOwn }, 1,
+            "Your private key is abstent or corrupted. You must create a new key pair\n" },
         // The key pair's password is asked only once the picture is known to carry a comment.
-        {{"--home", alice, "show", "--private", picture}, 2, "--password-fd N"},
-        {{"--home", alice, "show", "--private", FixturePath("baseline.jpg")}, 3, "There no message in this picture\n"},
+        { { "--home", alice, "show", "--private", picture }, 2, "--password-fd N" },
+        { { "--home", alice, "show", "--private", FixturePath("baseline.jpg") }, 3,
+            "There no message in this picture\n" },
     };
     for (const Attempt& a : attempts) {
         const CommandResult r = Cli(a.args);
@@ -84,72 +86,73 @@ TEST_F(CliKeys, MessageForAliceIsReadOnlyWithHerKeyPairAndPassword)
 
     // A symmetric picture shown with the key pair is a wrong key, as in the desktop program.
     const std::string symmetric = CopyFixture(dir, "grayscale.jpg");
-    ASSERT_EQ(Cli({"hide", symmetric, "-m", "x", "--password-file", alicePassword}).exitCode, 0);
-    EXPECT_EQ(Cli({"--home", alice, "show", "--private", symmetric, "--password-file", alicePassword}).exitCode, 4);
+    ASSERT_EQ(Cli({ "hide", symmetric, "-m", "x", "--password-file", alicePassword }).exitCode, 0);
+    EXPECT_EQ(Cli({ "--home", alice, "show", "--private", symmetric, "--password-file", alicePassword }).exitCode, 4);
 }
 
 TEST_F(CliKeys, ListAddDeleteAndRecipientChoice)
 {
-    const CommandResult listed = Cli({"--home", bob, "keys", "list"});
+    const CommandResult listed = Cli({ "--home", bob, "keys", "list" });
     EXPECT_EQ(listed.exitCode, 0);
     EXPECT_EQ(listed.out, "1\tAlice\talice@example.org\n");
 
     const std::string archive = TKeyStore(bob).ArchivePath().string();
     const std::string archived = ReadFileBytes(archive);
-    const CommandResult again = Cli({"--home", bob, "keys", "add", alicePkey});
+    const CommandResult again = Cli({ "--home", bob, "keys", "add", alicePkey });
     EXPECT_EQ(again.exitCode, 1);
     EXPECT_EQ(again.err, "This public key is already entered\n");
     // One key file from standard input, one already there, one missing: each named, the first failure's code.
-    const CommandResult several = Cli({"--home", bob, "keys", "add", "-", alicePkey, dir.File("none.pkey")},
-                                      ReadFileBytes(alicePkey));
+    const CommandResult several
+        = Cli({ "--home", bob, "keys", "add", "-", alicePkey, dir.File("none.pkey") }, ReadFileBytes(alicePkey));
     EXPECT_EQ(several.exitCode, 1);
-    EXPECT_THAT(several.err, HasSubstr("standard input: This public key is already entered\n" + alicePkey
-                                       + ": This public key is already entered\n" + dir.File("none.pkey") + ": "));
+    EXPECT_THAT(several.err,
+        HasSubstr("standard input: This public key is already entered\n" + alicePkey
+            + ": This public key is already entered\n" + dir.File("none.pkey") + ": "));
     EXPECT_EQ(ReadFileBytes(archive), archived);
 
     const std::string picture = CopyFixture(dir, "baseline.jpg");
-    for (const std::string unknown : {"2", "0", "Carol", "alice"}) {
-        const CommandResult r = Cli({"--home", bob, "hide", picture, "-m", "x", "--to", unknown});
+    for (const std::string unknown : { "2", "0", "Carol", "alice" }) {
+        const CommandResult r = Cli({ "--home", bob, "hide", picture, "-m", "x", "--to", unknown });
         EXPECT_EQ(r.exitCode, 1) << unknown;
         EXPECT_TRUE(IsOneLine(r.err)) << unknown;
     }
     EXPECT_EQ(ReadFileBytes(picture), ReadFileBytes(FixturePath("baseline.jpg")));
-    EXPECT_EQ(Cli({"--home", bob, "hide", picture, "-m", "x", "--to", "1"}).exitCode, 0);
-    EXPECT_EQ(Cli({"--home", bob, "hide", picture, "-m", "x", "--to", "Alice"}).exitCode, 0);
+    EXPECT_EQ(Cli({ "--home", bob, "hide", picture, "-m", "x", "--to", "1" }).exitCode, 0);
+    EXPECT_EQ(Cli({ "--home", bob, "hide", picture, "-m", "x", "--to", "Alice" }).exitCode, 0);
 
-    EXPECT_EQ(Cli({"--home", bob, "keys", "delete", "Carol"}).exitCode, 1);
-    const CommandResult deleted = Cli({"--home", bob, "keys", "delete", "1"});
+    EXPECT_EQ(Cli({ "--home", bob, "keys", "delete", "Carol" }).exitCode, 1);
+    const CommandResult deleted = Cli({ "--home", bob, "keys", "delete", "1" });
     EXPECT_EQ(deleted.exitCode, 0) << deleted.err;
     EXPECT_EQ(deleted.err, "");
     EXPECT_FALSE(std::filesystem::exists(archive)) << "deleting the last key deletes the archive";
-    EXPECT_EQ(Cli({"--home", bob, "keys", "list"}).out, "");
-    EXPECT_EQ(Cli({"--home", bob, "keys", "delete", "1"}).exitCode, 1);
+    EXPECT_EQ(Cli({ "--home", bob, "keys", "list" }).out, "");
+    EXPECT_EQ(Cli({ "--home", bob, "keys", "delete", "1" }).exitCode, 1);
 }
 
 TEST_F(CliKeys, CreateRefusesToReplaceAKeyPairUnlessAskedAndSaysWhy)
 {
     const std::string before = ReadFileBytes(AliceKeyFile());
-    const CommandResult refused = Cli({"--home", alice, "keys", "create", "--name", "Alice", "--email",
-                                       "alice@example.org", "--password-file", alicePassword});
+    const CommandResult refused = Cli({ "--home", alice, "keys", "create", "--name", "Alice", "--email",
+        "alice@example.org", "--password-file", alicePassword });
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_TRUE(IsOneLine(refused.err));
     EXPECT_THAT(refused.err, HasSubstr("never be read again"));
     EXPECT_THAT(refused.err, HasSubstr("--replace"));
     EXPECT_EQ(ReadFileBytes(AliceKeyFile()), before);
 
-    const CommandResult badAddress = Cli({"--home", dir.File("carol"), "keys", "create", "--name", "Carol", "--email",
-                                          "carol.example.org", "--password-file", alicePassword});
+    const CommandResult badAddress = Cli({ "--home", dir.File("carol"), "keys", "create", "--name", "Carol", "--email",
+        "carol.example.org", "--password-file", alicePassword });
     EXPECT_EQ(badAddress.exitCode, 1);
     EXPECT_EQ(badAddress.err, "Your e-mail adress is not valid\n");
-    const CommandResult shortPassword = Cli({"--home", dir.File("carol"), "keys", "create", "--name", "Carol", "--email",
-                                             "c@", "--password-file", "-"},
-                                            "five5\n");
+    const CommandResult shortPassword = Cli(
+        { "--home", dir.File("carol"), "keys", "create", "--name", "Carol", "--email", "c@", "--password-file", "-" },
+        "five5\n");
     EXPECT_EQ(shortPassword.exitCode, 1);
     EXPECT_EQ(shortPassword.err, "Your password must be over 6 characters\n");
     EXPECT_FALSE(TKeyStore(dir.File("carol")).HasKeyPair());
 
-    const CommandResult replaced = Cli({"--home", alice, "keys", "create", "--replace", "--name", "Alice", "--email",
-                                        "alice@example.org", "--password-file", alicePassword});
+    const CommandResult replaced = Cli({ "--home", alice, "keys", "create", "--replace", "--name", "Alice", "--email",
+        "alice@example.org", "--password-file", alicePassword });
     EXPECT_EQ(replaced.exitCode, 0) << replaced.err;
     EXPECT_NE(ReadFileBytes(AliceKeyFile()), before) << "a new pair, not the old one again";
 }
@@ -158,14 +161,14 @@ TEST_F(CliKeys, ExportIsAByteCopyOfThePublicKeyFile)
 {
     EXPECT_EQ(ReadFileBytes(alicePkey), ReadFileBytes(AliceKeyFile()));
     EXPECT_EQ(std::filesystem::last_write_time(alicePkey), std::filesystem::last_write_time(AliceKeyFile()));
-    const CommandResult toOutput = Cli({"--home", alice, "keys", "export", "-"});
+    const CommandResult toOutput = Cli({ "--home", alice, "keys", "export", "-" });
     EXPECT_EQ(toOutput.exitCode, 0) << toOutput.err;
     EXPECT_EQ(toOutput.out, ReadFileBytes(AliceKeyFile()));
     EXPECT_EQ(toOutput.err, "");
-    EXPECT_EQ(Cli({"--home", alice, "keys", "export", dir.File("Alice.PKEY")}).exitCode, 0);
+    EXPECT_EQ(Cli({ "--home", alice, "keys", "export", dir.File("Alice.PKEY") }).exitCode, 0);
     EXPECT_TRUE(std::filesystem::exists(dir.File("Alice.PKEY")));
 
-    const CommandResult noKey = Cli({"--home", bob, "keys", "export", dir.File("bob")});
+    const CommandResult noKey = Cli({ "--home", bob, "keys", "export", dir.File("bob") });
     EXPECT_EQ(noKey.exitCode, 1);
     EXPECT_EQ(noKey.err, "You have no key created\n");
     EXPECT_FALSE(std::filesystem::exists(dir.File("bob.pkey")));
@@ -175,11 +178,12 @@ TEST_F(CliKeys, ExportIsAByteCopyOfThePublicKeyFile)
 // desktop program.
 TEST_F(CliKeys, KeyFolderFromTheEnvironment)
 {
-    const CommandResult fromHome = RunCommand({"/usr/bin/env", "LANTERNWICK_HOME=" + bob, LW_CLI_PROGRAM, "keys", "list"});
+    const CommandResult fromHome
+        = RunCommand({ "/usr/bin/env", "LANTERNWICK_HOME=" + bob, LW_CLI_PROGRAM, "keys", "list" });
     EXPECT_EQ(fromHome.out, "1\tAlice\talice@example.org\n");
     const std::string dataHome = dir.File("data");
-    const CommandResult added = RunCommand({"/usr/bin/env", "-u", "LANTERNWICK_HOME", "XDG_DATA_HOME=" + dataHome,
-                                            LW_CLI_PROGRAM, "keys", "add", alicePkey});
+    const CommandResult added = RunCommand({ "/usr/bin/env", "-u", "LANTERNWICK_HOME", "XDG_DATA_HOME=" + dataHome,
+        LW_CLI_PROGRAM, "keys", "add", alicePkey });
     EXPECT_EQ(added.exitCode, 0) << added.err;
     EXPECT_TRUE(std::filesystem::exists(dataHome + "/Lanternwick/Keys.dat"));
 }
@@ -190,7 +194,7 @@ TEST_F(CliKeys, AsymmetricPicturesCrossBothWays)
 {
     const std::string message = "crossing\r\nover";
     const std::string byCli = CopyFixture(dir, "restart.jpg", "by-cli.jpg");
-    ASSERT_EQ(Cli({"--home", bob, "hide", byCli, "-m", message, "--to", "Alice"}).exitCode, 0);
+    ASSERT_EQ(Cli({ "--home", bob, "hide", byCli, "-m", message, "--to", "Alice" }).exitCode, 0);
     ShowRequest show;
     show.picturePath = byCli;
     show.mode = CipherMode::Asymmetric;
@@ -208,10 +212,11 @@ TEST_F(CliKeys, AsymmetricPicturesCrossBothWays)
     hide.keyFolder = bob;
     const HideResult hidden = Hide(hide);
     ASSERT_TRUE(hidden.ok()) << hidden.reason;
-    const CommandResult r = Cli({"--home", alice, "show", "--private", hide.picturePath, "--password-file", alicePassword});
+    const CommandResult r
+        = Cli({ "--home", alice, "show", "--private", hide.picturePath, "--password-file", alicePassword });
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, message);
 }
 
-}  // namespace
-}  // namespace lw::test
+} // namespace
+} // namespace lw::test

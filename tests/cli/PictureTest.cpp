@@ -1,11 +1,11 @@
 // hide, show and info end to end: the built program on copies of the fixture pictures.
+#include "CliTestSupport.h"
+#include "core/app/Engine.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include "CliTestSupport.h"
-#include "core/app/Engine.h"
 
 namespace lw::test {
 namespace {
@@ -38,7 +38,7 @@ void PrintTo(const RoundTrip& c, std::ostream* os)
     *os << c.label;
 }
 
-class CliSymmetricRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
+class CliSymmetricRoundTrip : public ::testing::TestWithParam<RoundTrip> { };
 
 // show gives back exactly the bytes hide took, whatever channel brought the message and the
 // password, and the report carries the old and new sizes.
@@ -50,52 +50,52 @@ TEST_P(CliSymmetricRoundTrip, ShowGivesBackExactlyWhatHideTook)
     const std::string picture = CopyFixture(dir, "baseline.jpg");
     const std::string passwordFile = WritePasswordFile(dir, kPassword);
 
-    std::vector<std::string> args {"hide", picture};
+    std::vector<std::string> args { "hide", picture };
     std::string input;
     if (c.message_via == Via::Option) {
-        args.insert(args.end(), {"-m", c.message});
+        args.insert(args.end(), { "-m", c.message });
     } else if (c.message_via == Via::File) {
         WriteFileBytes(dir.File("message.txt"), c.message);
-        args.insert(args.end(), {"-f", dir.File("message.txt")});
+        args.insert(args.end(), { "-f", dir.File("message.txt") });
     } else {
         input = c.message;
     }
     CommandResult hidden;
     if (c.password_via == Via::File) {
-        args.insert(args.end(), {"--password-file", passwordFile});
+        args.insert(args.end(), { "--password-file", passwordFile });
         hidden = Cli(args, input);
     } else if (c.password_via == Via::StandardInput) {
-        args.insert(args.end(), {"--password-file", "-"});
+        args.insert(args.end(), { "--password-file", "-" });
         hidden = Cli(args, std::string(kPassword) + "\r\n");
     } else {
-        args.insert(args.end(), {"--password-fd", "3"});
+        args.insert(args.end(), { "--password-fd", "3" });
         hidden = CliWithFd3(dir, args, kPassword, input);
     }
     ASSERT_EQ(hidden.exitCode, 0) << hidden.err;
     EXPECT_EQ(hidden.out, "");
     const auto newSize = std::filesystem::file_size(picture);
-    EXPECT_EQ(hidden.err, "The message is hide in the picture:\n" + picture + "\nOld file size: 3464 bytes\nNew file size: "
-                              + std::to_string(newSize) + " bytes\n");
+    EXPECT_EQ(hidden.err,
+        "The message is hide in the picture:\n" + picture
+            + "\nOld file size: 3464 bytes\nNew file size: " + std::to_string(newSize) + " bytes\n");
 
-    const CommandResult shown = Cli({"show", picture, "--password-file", passwordFile});
+    const CommandResult shown = Cli({ "show", picture, "--password-file", passwordFile });
     ASSERT_EQ(shown.exitCode, 0) << shown.err;
     EXPECT_EQ(shown.out, c.message);
     EXPECT_EQ(shown.err, "");
 
     const std::string into = dir.File("shown.txt");
-    ASSERT_EQ(CliWithFd3(dir, {"show", picture, "-o", into, "--password-fd", "3"}, kPassword).exitCode, 0);
+    ASSERT_EQ(CliWithFd3(dir, { "show", picture, "-o", into, "--password-fd", "3" }, kPassword).exitCode, 0);
     EXPECT_EQ(ReadFileBytes(into), c.message);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Messages, CliSymmetricRoundTrip,
-    ::testing::Values(RoundTrip {"one character", "a", Via::Option, Via::File},
-                      RoundTrip {"Windows-1252 accents", "Gr\u00FC\u00DFe, caf\u00E9 \u2013 na\u00EFve \u20AC\n", Via::File,
-                                 Via::Descriptor},
-                      RoundTrip {"beyond Windows-1252, CR LF", "\u0393\u03B5\u03B9\u03AC\r\n\u4E2D\u6587 \U0001F600",
-                                 Via::StandardInput, Via::Descriptor},
-                      RoundTrip {"final line breaks kept", "two lines\n\n", Via::StandardInput, Via::File},
-                      RoundTrip {"30 000 characters", Repeat("\u00E9", 29999) + "\n", Via::File, Via::StandardInput}));
+INSTANTIATE_TEST_SUITE_P(Messages, CliSymmetricRoundTrip,
+    ::testing::Values(RoundTrip { "one character", "a", Via::Option, Via::File },
+        RoundTrip { "Windows-1252 accents", "Gr\u00FC\u00DFe, caf\u00E9 \u2013 na\u00EFve \u20AC\n", Via::File,
+            Via::Descriptor },
+        RoundTrip { "beyond Windows-1252, CR LF", "\u0393\u03B5\u03B9\u03AC\r\n\u4E2D\u6587 \U0001F600",
+            Via::StandardInput, Via::Descriptor },
+        RoundTrip { "final line breaks kept", "two lines\n\n", Via::StandardInput, Via::File },
+        RoundTrip { "30 000 characters", Repeat("\u00E9", 29999) + "\n", Via::File, Via::StandardInput }));
 
 TEST(CliHide, DestinationNamesFollowTheJpgRuleAndLeaveThePictureAlone)
 {
@@ -104,15 +104,22 @@ TEST(CliHide, DestinationNamesFollowTheJpgRuleAndLeaveThePictureAlone)
     const std::string picture = CopyFixture(dir, "progressive.jpg");
     const std::string original = ReadFileBytes(picture);
     const std::string passwordFile = WritePasswordFile(dir, kPassword);
-    const std::vector<std::pair<std::string, std::string>> names {
-        {"out", "out.jpg"}, {"card.jpeg", "card.jpeg.jpg"}, {"KEEP.JPG", "KEEP.JPG"}};
+    const std::vector<std::pair<std::string, std::string>> names { { "out", "out.jpg" },
+        { "card.jpeg", "card.jpeg.jpg" }, { "KEEP.JPG", "KEEP.JPG" } };
     for (const auto& [typed, written] : names) {
-        const CommandResult r = Cli({"hide", picture, "-o", dir.File(typed), "-m", "to " + typed, "--password-file", passwordFile});
+        const CommandResult r
+            = Cli({ "hide", picture, "-o", dir.File(typed), "-m", "to " + typed, "--password-file", passwordFile });
         ASSERT_EQ(r.exitCode, 0) << r.err;
         EXPECT_THAT(r.err, HasSubstr(":\n" + dir.File(written) + "\n"));
-        EXPECT_EQ(Cli({"show", dir.File(written), "--password-file", passwordFile}).out, "to " + typed);
+        EXPECT_EQ(Cli({ "show", dir.File(written), "--password-file", passwordFile }).out, "to " + typed);
         EXPECT_EQ(Djpeg(dir.File(written)).out, Djpeg(picture).out) << "the pixels are untouched";
     }
+    // Like cp, an existing folder receives the picture under its own name.
+    std::filesystem::create_directory(dir.File("folder"));
+    ASSERT_EQ(
+        Cli({ "hide", picture, "-o", dir.File("folder"), "-m", "in folder", "--password-file", passwordFile }).exitCode,
+        0);
+    EXPECT_EQ(Cli({ "show", dir.File("folder/progressive.jpg"), "--password-file", passwordFile }).out, "in folder");
     EXPECT_EQ(ReadFileBytes(picture), original);
 }
 
@@ -122,20 +129,22 @@ TEST(CliHide, PictureThroughStandardInputAndOutput)
     TempDir dir;
     const std::string original = ReadFileBytes(FixturePath("exif.jpg"));
 
-    const CommandResult piped = CliWithFd3(dir, {"hide", "-", "-m", "piped", "--password-fd", "3"}, kPassword, original);
+    const CommandResult piped
+        = CliWithFd3(dir, { "hide", "-", "-m", "piped", "--password-fd", "3" }, kPassword, original);
     ASSERT_EQ(piped.exitCode, 0) << piped.err;
     EXPECT_THAT(piped.out, StartsWith("\xFF\xD8"));
     EXPECT_THAT(piped.err, HasSubstr("standard output"));
-    const CommandResult back = CliWithFd3(dir, {"show", "-", "--password-fd", "3"}, kPassword, piped.out);
+    const CommandResult back = CliWithFd3(dir, { "show", "-", "--password-fd", "3" }, kPassword, piped.out);
     EXPECT_EQ(back.exitCode, 0) << back.err;
     EXPECT_EQ(back.out, "piped");
 
     const std::string picture = CopyFixture(dir, "exif.jpg");
-    const CommandResult toOutput = CliWithFd3(dir, {"hide", picture, "-o", "-", "-m", "out", "--password-fd", "3"}, kPassword);
+    const CommandResult toOutput
+        = CliWithFd3(dir, { "hide", picture, "-o", "-", "-m", "out", "--password-fd", "3" }, kPassword);
     ASSERT_EQ(toOutput.exitCode, 0) << toOutput.err;
     EXPECT_EQ(ReadFileBytes(picture), original);
     WriteFileBytes(dir.File("copy.jpg"), toOutput.out);
-    EXPECT_EQ(CliWithFd3(dir, {"show", dir.File("copy.jpg"), "--password-fd", "3"}, kPassword).out, "out");
+    EXPECT_EQ(CliWithFd3(dir, { "show", dir.File("copy.jpg"), "--password-fd", "3" }, kPassword).out, "out");
 }
 
 struct ShowCase {
@@ -152,7 +161,7 @@ void PrintTo(const ShowCase& c, std::ostream* os)
     *os << c.label;
 }
 
-class CliShowOutcome : public ::testing::TestWithParam<ShowCase> {};
+class CliShowOutcome : public ::testing::TestWithParam<ShowCase> { };
 
 // Each outcome: its exit code, one line on standard error, nothing on standard output, and the
 // picture as it was.
@@ -163,9 +172,12 @@ TEST_P(CliShowOutcome, OneLineExitCodeAndPictureUntouched)
     TempDir dir;
     const std::string picture = CopyFixture(dir, c.fixture);
     if (c.hideFirst)
-        ASSERT_EQ(Cli({"hide", picture, "-m", "secret text", "--password-file", WritePasswordFile(dir, kPassword, "h")}).exitCode, 0);
+        ASSERT_EQ(
+            Cli({ "hide", picture, "-m", "secret text", "--password-file", WritePasswordFile(dir, kPassword, "h") })
+                .exitCode,
+            0);
     const std::string before = ReadFileBytes(picture);
-    const CommandResult r = Cli({"show", picture, "--password-file", WritePasswordFile(dir, c.password)});
+    const CommandResult r = Cli({ "show", picture, "--password-file", WritePasswordFile(dir, c.password) });
     EXPECT_EQ(r.exitCode, c.exitCode);
     EXPECT_EQ(r.out, "");
     EXPECT_TRUE(IsOneLine(r.err));
@@ -173,15 +185,14 @@ TEST_P(CliShowOutcome, OneLineExitCodeAndPictureUntouched)
     EXPECT_EQ(ReadFileBytes(picture), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, CliShowOutcome,
-    ::testing::Values(ShowCase {"wrong password", "baseline.jpg", true, "wrong horse", 4, "Bad password"},
-                      ShowCase {"password too short", "baseline.jpg", true, "short", 1, "over 6 characters"},
-                      ShowCase {"no comment", "baseline.jpg", false, kPassword, 3, "There no message in this picture"},
-                      ShowCase {"comment of plain words", "worked-example.jpg", false, kPassword, 3,
-                                "There no message in this picture"},
-                      ShowCase {"two comments of plain words", "two-comments.jpg", false, kPassword, 3,
-                                "There no message in this picture"}));
+INSTANTIATE_TEST_SUITE_P(Table, CliShowOutcome,
+    ::testing::Values(ShowCase { "wrong password", "baseline.jpg", true, "wrong horse", 4, "Bad password" },
+        ShowCase { "password too short", "baseline.jpg", true, "short", 1, "over 6 characters" },
+        ShowCase { "no comment", "baseline.jpg", false, kPassword, 3, "There no message in this picture" },
+        ShowCase {
+            "comment of plain words", "worked-example.jpg", false, kPassword, 3, "There no message in this picture" },
+        ShowCase { "two comments of plain words", "two-comments.jpg", false, kPassword, 3,
+            "There no message in this picture" }));
 
 TEST(CliSeveralPictures, GoesOnAfterAFailureAndExitsWithTheFirstFailuresCode)
 {
@@ -193,20 +204,22 @@ TEST(CliSeveralPictures, GoesOnAfterAFailureAndExitsWithTheFirstFailuresCode)
     std::filesystem::create_directory(dir.File("out"));
     const std::string passwordFile = WritePasswordFile(dir, kPassword);
 
-    const CommandResult hidden = Cli({"hide", a, b, "-o", dir.File("out"), "-m", "same text", "--password-file", passwordFile});
+    const CommandResult hidden
+        = Cli({ "hide", a, b, "-o", dir.File("out"), "-m", "same text", "--password-file", passwordFile });
     ASSERT_EQ(hidden.exitCode, 0) << hidden.err;
     const std::string outA = dir.File("out/a.jpg"), outB = dir.File("out/b.jpg");
     EXPECT_EQ(ReadFileBytes(a), ReadFileBytes(FixturePath("baseline.jpg")));
 
     const std::string missing = dir.File("missing.jpg");
-    const CommandResult shown = Cli({"show", outA, missing, plain, outB, "--password-file", passwordFile});
+    const CommandResult shown = Cli({ "show", outA, missing, plain, outB, "--password-file", passwordFile });
     EXPECT_EQ(shown.exitCode, 1) << "the missing picture fails first";
     EXPECT_EQ(shown.out, "==> " + outA + " <==\nsame text\n==> " + outB + " <==\nsame text");
     EXPECT_THAT(shown.err, MatchesRegex(missing + ": [^\n]+\n" + plain + ": There no message in this picture\n"));
 
-    EXPECT_EQ(Cli({"show", plain, missing, "--password-file", passwordFile}).exitCode, 3);
-    EXPECT_EQ(Cli({"hide", plain, missing, "-m", "x", "--password-file", passwordFile}).exitCode, 1);
-    EXPECT_EQ(Cli({"show", plain, "--password-file", passwordFile}).exitCode, 0) << "the picture after the failure was hidden";
+    EXPECT_EQ(Cli({ "show", plain, missing, "--password-file", passwordFile }).exitCode, 3);
+    EXPECT_EQ(Cli({ "hide", plain, missing, "-m", "x", "--password-file", passwordFile }).exitCode, 1);
+    EXPECT_EQ(Cli({ "show", plain, "--password-file", passwordFile }).exitCode, 0)
+        << "the picture after the failure was hidden";
 }
 
 TEST(CliInfo, TellsMessageModeCommentSizeAndRoom)
@@ -216,21 +229,22 @@ TEST(CliInfo, TellsMessageModeCommentSizeAndRoom)
     const std::string hidden = CopyFixture(dir, "baseline.jpg", "hidden.jpg");
     const std::string empty = CopyFixture(dir, "baseline.jpg", "empty.jpg");
     const std::string plain = CopyFixture(dir, "worked-example.jpg", "plain.jpg");
-    ASSERT_EQ(Cli({"hide", hidden, "-m", "x", "--password-file", WritePasswordFile(dir, kPassword)}).exitCode, 0);
+    ASSERT_EQ(Cli({ "hide", hidden, "-m", "x", "--password-file", WritePasswordFile(dir, kPassword) }).exitCode, 0);
     const std::string missing = dir.File("missing.jpg");
 
-    const CommandResult r = Cli({"info", hidden, empty, missing, plain});
+    const CommandResult r = Cli({ "info", hidden, empty, missing, plain });
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_THAT(r.out, MatchesRegex(hidden + ": message, symmetric; comment [1-9][0-9]* bytes; [1-9][0-9]* bytes free\n"
-                                    + empty + ": no message \\(no comment\\); comment 0 bytes; 65533 bytes free\n"
-                                    + plain + ": no message \\(a comment that is not one\\); comment 3 bytes; 65530 bytes free\n"));
+    EXPECT_THAT(r.out,
+        MatchesRegex(hidden + ": message, symmetric; comment [1-9][0-9]* bytes; [1-9][0-9]* bytes free\n" + empty
+            + ": no message \\(no comment\\); comment 0 bytes; 65533 bytes free\n" + plain
+            + ": no message \\(a comment that is not one\\); comment 3 bytes; 65530 bytes free\n"));
     EXPECT_THAT(r.err, MatchesRegex(missing + ": [^\n]+\n"));
 }
 
 struct BadInput {
     const char* label;
-    std::function<std::string(const TempDir&)> make;  // the picture's path
-    bool needsNonRoot;                                // permissions do not stop root
+    std::function<std::string(const TempDir&)> make; // the picture's path
+    bool needsNonRoot; // permissions do not stop root
     int showExit;
     int infoExit;
 };
@@ -240,7 +254,7 @@ void PrintTo(const BadInput& c, std::ostream* os)
     *os << c.label;
 }
 
-class CliBadInput : public ::testing::TestWithParam<BadInput> {};
+class CliBadInput : public ::testing::TestWithParam<BadInput> { };
 
 // hide refuses with one line and exit 1, and the file stays byte-identical. show reads a file
 // that is no JPEG or is cut short as the desktop program does: no comment, so no message;
@@ -257,15 +271,16 @@ TEST_P(CliBadInput, OneLineExitCodeAndFileUntouched)
     const bool exists = std::filesystem::exists(picture);
     const std::string before = exists ? ReadFileBytes(picture) : std::string();
 
-    const CommandResult hidden = CliUnprivileged(dir, {"hide", picture, "-m", "text", "--password-file", passwordFile});
+    const CommandResult hidden
+        = CliUnprivileged(dir, { "hide", picture, "-m", "text", "--password-file", passwordFile });
     EXPECT_EQ(hidden.exitCode, 1);
     EXPECT_EQ(hidden.out, "");
     EXPECT_TRUE(IsOneLine(hidden.err));
 
-    for (const std::string command : {"show", "info"}) {
-        std::vector<std::string> args {command, picture};
+    for (const std::string command : { "show", "info" }) {
+        std::vector<std::string> args { command, picture };
         if (command == "show")
-            args.insert(args.end(), {"--password-file", passwordFile});
+            args.insert(args.end(), { "--password-file", passwordFile });
         const CommandResult r = Cli(args);
         EXPECT_EQ(r.exitCode, command == "show" ? c.showExit : c.infoExit) << command;
         if (r.exitCode != 0)
@@ -279,25 +294,24 @@ TEST_P(CliBadInput, OneLineExitCodeAndFileUntouched)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), exists + 1) << "no file left behind";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, CliBadInput,
+INSTANTIATE_TEST_SUITE_P(Table, CliBadInput,
     ::testing::Values(
-        BadInput {"PNG named .jpg", [](const TempDir& d) { return CopyFixture(d, "not-a-jpeg.jpg"); }, false, 3, 0},
-        BadInput {"cut in its headers",
-                  [](const TempDir& d) {
-                      const std::string path = d.File("cut.jpg");
-                      WriteFileBytes(path, ReadFileBytes(FixturePath("baseline.jpg")).substr(0, 100));
-                      return path;
-                  },
-                  false, 3, 0},
-        BadInput {"missing", [](const TempDir& d) { return d.File("missing.jpg"); }, false, 1, 1},
-        BadInput {"no write permission",
-                  [](const TempDir& d) {
-                      const std::string path = CopyFixture(d, "baseline.jpg");
-                      std::filesystem::permissions(path, std::filesystem::perms::owner_read);
-                      return path;
-                  },
-                  true, 3, 0}));
+        BadInput { "PNG named .jpg", [](const TempDir& d) { return CopyFixture(d, "not-a-jpeg.jpg"); }, false, 3, 0 },
+        BadInput { "cut in its headers",
+            [](const TempDir& d) {
+                const std::string path = d.File("cut.jpg");
+                WriteFileBytes(path, ReadFileBytes(FixturePath("baseline.jpg")).substr(0, 100));
+                return path;
+            },
+            false, 3, 0 },
+        BadInput { "missing", [](const TempDir& d) { return d.File("missing.jpg"); }, false, 1, 1 },
+        BadInput { "no write permission",
+            [](const TempDir& d) {
+                const std::string path = CopyFixture(d, "baseline.jpg");
+                std::filesystem::permissions(path, std::filesystem::perms::owner_read);
+                return path;
+            },
+            true, 3, 0 }));
 
 TEST(CliHide, ReadOnlyFolderLeavesNothingBehind)
 {
@@ -308,8 +322,9 @@ TEST(CliHide, ReadOnlyFolderLeavesNothingBehind)
     const std::string passwordFile = WritePasswordFile(dir, kPassword);
     std::filesystem::create_directory(dir.File("locked"));
     const std::string picture = CopyFixture(dir, "baseline.jpg", "locked/picture.jpg");
-    std::filesystem::permissions(dir.File("locked"), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    const CommandResult r = CliUnprivileged(dir, {"hide", picture, "-m", "text", "--password-file", passwordFile});
+    std::filesystem::permissions(
+        dir.File("locked"), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    const CommandResult r = CliUnprivileged(dir, { "hide", picture, "-m", "text", "--password-file", passwordFile });
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(IsOneLine(r.err));
     EXPECT_EQ(ReadFileBytes(picture), ReadFileBytes(FixturePath("baseline.jpg")));
@@ -324,7 +339,7 @@ TEST(CliAndEngine, SymmetricPicturesCrossBothWays)
     TempDir dir;
     const std::string byCli = CopyFixture(dir, "icc.jpg", "by-cli.jpg");
     const std::string message = "Caf\u00E9\r\nline two";
-    ASSERT_EQ(Cli({"hide", byCli, "-m", message, "--password-file", WritePasswordFile(dir, kPassword)}).exitCode, 0);
+    ASSERT_EQ(Cli({ "hide", byCli, "-m", message, "--password-file", WritePasswordFile(dir, kPassword) }).exitCode, 0);
     ShowRequest show;
     show.picturePath = byCli;
     show.password = kPassword;
@@ -337,10 +352,10 @@ TEST(CliAndEngine, SymmetricPicturesCrossBothWays)
     hide.message = message;
     hide.password = kPassword;
     ASSERT_TRUE(Hide(hide).ok());
-    const CommandResult r = Cli({"show", hide.picturePath, "--password-file", WritePasswordFile(dir, kPassword)});
+    const CommandResult r = Cli({ "show", hide.picturePath, "--password-file", WritePasswordFile(dir, kPassword) });
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, message);
 }
 
-}  // namespace
-}  // namespace lw::test
+} // namespace
+} // namespace lw::test
