@@ -221,6 +221,7 @@ int ShowCommand(Io& io, const std::filesystem::path& keyFolder, const ShowOption
             std::optional<ScratchFolder> scratch;
             ShowRequest request = base;
             request.picturePath = PicturePath(io, picture, scratch);
+            askError.reset();
             const ShowResult result = Show(request);
             if (askError)
                 throw *askError;
