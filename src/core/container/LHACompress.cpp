@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -28,7 +29,10 @@ constexpr int kBlockCloseAt = kBlockBufferSize - 3 * 8;  // room for one more gr
 constexpr int kIOBufferSize = 8192;
 constexpr int kTextSize = 2 * kDicSize + kMaxMatch;  // 16640
 constexpr int kHashBase = 2 * kDicSize;  // bucket heads live at next[16384..]
-constexpr int kNextSize = kHashBase + kDicSize + 256 + 16 * 255;  // 28912
+// A child is found by its parent and first byte alone, so the bucket layout never shows in
+// the output: twice as many buckets as nodes keep the lists short.
+constexpr int kHashBits = 15;
+constexpr int kNextSize = kHashBase + (1 << kHashBits);
 constexpr uint16_t kPercFlag = 0x8000;  // position still to be passed up to the parent
 constexpr uint16_t kNil = 0;
 
@@ -54,12 +58,7 @@ size_t ReadFull(TStream& source, uint8_t* buffer, size_t count)
 
 int BitLength(unsigned p)
 {
-    int c = 0;
-    while (p != 0) {
-        p >>= 1;
-        ++c;
-    }
-    return c;
+    return static_cast<int>(std::bit_width(p));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -79,7 +78,10 @@ private:
     void InsertNode();
     void DeleteNode();
     void GetNextMatch();
-    static int Hash(int q, int c) { return kHashBase + q + (c << (kDicBits - 9)); }
+    static int Hash(int q, int c)
+    {
+        return kHashBase + static_cast<int>((uint32_t(q) * 0x9E3779B1u + uint32_t(c) * 0x85EBCA77u) >> (32 - kHashBits));
+    }
 
     // --- Huffman codes and blocks
     void Output(unsigned c, unsigned p);
@@ -939,6 +941,21 @@ unsigned Decoder::DecodeP()
     return (1u << (j - 1)) + GetBits(j - 1);
 }
 
+// Copies a match byte by byte in effect: a source less than 8 bytes behind its destination
+// repeats what the copy has just written, so only such copies go one byte at a time.
+inline void CopyMatch(uint8_t* d, const uint8_t* s, int len)
+{
+    if (s > d || d - s >= 8) {
+        for (; len >= 8; len -= 8, d += 8, s += 8) {
+            uint64_t v;
+            std::memcpy(&v, s, 8);
+            std::memcpy(d, &v, 8);
+        }
+    }
+    while (len-- > 0)
+        *d++ = *s++;
+}
+
 void Decoder::DecodeChunk(uint8_t* out, int count)
 {
     constexpr int kMask = kDicSize - 1;
@@ -961,15 +978,7 @@ void Decoder::DecodeChunk(uint8_t* out, int count)
         int len = c - (256 - kThreshold);
         int src = (r - static_cast<int>(DecodeP()) - 1) & kMask;
         if (r + len < count && src + len <= kDicSize) {
-            uint8_t* d = out + r;
-            const uint8_t* s = out + src;
-            if (src + len <= r || src >= r + len) {
-                std::memcpy(d, s, static_cast<size_t>(len));
-            } else {
-                // An overlapping copy repeats the bytes it has just written.
-                for (int k = 0; k < len; ++k)
-                    d[k] = s[k];
-            }
+            CopyMatch(out + r, out + src, len);
             r += len;
             continue;
         }
