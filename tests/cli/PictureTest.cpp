@@ -171,11 +171,10 @@ TEST_P(CliShowOutcome, OneLineExitCodeAndPictureUntouched)
     const ShowCase& c = GetParam();
     TempDir dir;
     const std::string picture = CopyFixture(dir, c.fixture);
-    if (c.hideFirst)
-        ASSERT_EQ(
-            Cli({ "hide", picture, "-m", "secret text", "--password-file", WritePasswordFile(dir, kPassword, "h") })
-                .exitCode,
-            0);
+    if (c.hideFirst) {
+        const std::string passwordFile = WritePasswordFile(dir, kPassword, "h");
+        ASSERT_EQ(Cli({ "hide", picture, "-m", "secret text", "--password-file", passwordFile }).exitCode, 0);
+    }
     const std::string before = ReadFileBytes(picture);
     const CommandResult r = Cli({ "show", picture, "--password-file", WritePasswordFile(dir, c.password) });
     EXPECT_EQ(r.exitCode, c.exitCode);
@@ -283,14 +282,16 @@ TEST_P(CliBadInput, OneLineExitCodeAndFileUntouched)
             args.insert(args.end(), { "--password-file", passwordFile });
         const CommandResult r = Cli(args);
         EXPECT_EQ(r.exitCode, command == "show" ? c.showExit : c.infoExit) << command;
-        if (r.exitCode != 0)
+        if (r.exitCode != 0) {
             EXPECT_TRUE(IsOneLine(r.err)) << command;
-        else
+        } else {
             EXPECT_THAT(r.out, HasSubstr(": no message (no comment)")) << command;
+        }
     }
     EXPECT_EQ(std::filesystem::exists(picture), exists);
-    if (exists)
+    if (exists) {
         EXPECT_EQ(ReadFileBytes(picture), before);
+    }
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), exists + 1) << "no file left behind";
 }
 
