@@ -174,9 +174,9 @@ TEST_F(CliKeys, ExportIsAByteCopyOfThePublicKeyFile)
     EXPECT_FALSE(std::filesystem::exists(dir.File("bob.pkey")));
 }
 
-// The key folder comes from LANTERNWICK_HOME, else from the XDG data folder, as for the
-// desktop program.
-TEST_F(CliKeys, KeyFolderFromTheEnvironment)
+// The key folder comes from LANTERNWICK_HOME, else the program's folder when it holds key
+// files, else the XDG data folder, as for the desktop program.
+TEST_F(CliKeys, KeyFolderFromTheEnvironmentOrTheProgramFolder)
 {
     const CommandResult fromHome
         = RunCommand({ "/usr/bin/env", "LANTERNWICK_HOME=" + bob, LW_CLI_PROGRAM, "keys", "list" });
@@ -186,6 +186,15 @@ TEST_F(CliKeys, KeyFolderFromTheEnvironment)
         LW_CLI_PROGRAM, "keys", "add", alicePkey });
     EXPECT_EQ(added.exitCode, 0) << added.err;
     EXPECT_TRUE(std::filesystem::exists(dataHome + "/Lanternwick/Keys.dat"));
+
+    // Portable use: a program whose own folder holds key files uses that folder.
+    const std::string portable = dir.File("portable");
+    std::filesystem::create_directory(portable);
+    std::filesystem::copy_file(LW_CLI_PROGRAM, portable + "/lanternwick-cli");
+    std::filesystem::copy_file(TKeyStore(bob).ArchivePath(), portable + "/Keys.dat");
+    const CommandResult fromProgramFolder = RunCommand({ "/usr/bin/env", "-u", "LANTERNWICK_HOME",
+        "XDG_DATA_HOME=" + dir.File("elsewhere"), portable + "/lanternwick-cli", "keys", "list" });
+    EXPECT_EQ(fromProgramFolder.out, "1\tAlice\talice@example.org\n") << fromProgramFolder.err;
 }
 
 // Pictures cross between the terminal program and the engine as the desktop program calls
