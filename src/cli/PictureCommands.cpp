@@ -274,6 +274,8 @@ int InfoCommand(Io& io, const std::vector<std::string>& pictures)
         try {
             std::optional<ScratchFolder> scratch;
             const PictureInfo info = Inspect(PicturePath(io, picture, scratch));
+            if (!info.isJpeg)
+                throw CliError(kExitFailed, "Not a JPEG picture");
             std::string what;
             if (info.hasMessage)
                 what = info.asymmetric ? "message, asymmetric (an exchanged-value line first)" : "message, symmetric";

@@ -256,8 +256,9 @@ void PrintTo(const BadInput& c, std::ostream* os)
 class CliBadInput : public ::testing::TestWithParam<BadInput> { };
 
 // hide refuses with one line and exit 1, and the file stays byte-identical. show reads a file
-// that is no JPEG or is cut short as the desktop program does: no comment, so no message;
-// info then reports no comment. A missing file is a failure everywhere.
+// that is no JPEG or is cut short as the desktop program does: no comment, so no message.
+// info reports a cut picture as having no comment and refuses what is not a JPEG. A missing
+// file is a failure everywhere.
 TEST_P(CliBadInput, OneLineExitCodeAndFileUntouched)
 {
     LW_REQUIRE_ENGINE();
@@ -297,7 +298,7 @@ TEST_P(CliBadInput, OneLineExitCodeAndFileUntouched)
 
 INSTANTIATE_TEST_SUITE_P(Table, CliBadInput,
     ::testing::Values(
-        BadInput { "PNG named .jpg", [](const TempDir& d) { return CopyFixture(d, "not-a-jpeg.jpg"); }, false, 3, 0 },
+        BadInput { "PNG named .jpg", [](const TempDir& d) { return CopyFixture(d, "not-a-jpeg.jpg"); }, false, 3, 1 },
         BadInput { "cut in its headers",
             [](const TempDir& d) {
                 const std::string path = d.File("cut.jpg");

@@ -112,6 +112,9 @@ HideResult Hide(const HideRequest& request)
         return Refuse<R>(Msg::NoPicture);
     if (request.message.empty())
         return Refuse<R>(Msg::NoText);
+    // The message box holds at most this many; a longer text would not show there.
+    if (CountCharacters(request.message) > kMaxMessageCharacters)
+        return Refuse<R>(Msg::MessageTooLong);
     const size_t passwordChars = CountCharacters(request.password);
     if (request.mode == CipherMode::Symmetric && passwordChars < kMinPasswordCharacters)
         return Refuse<R>(Msg::PasswordTooShort);
@@ -253,6 +256,11 @@ PictureInfo Inspect(const std::string& picturePath)
     jpeg.ReadComment();
     const std::string& comment = jpeg.Comment();
     PictureInfo info;
+    {
+        TFileStream file(picturePath, TFileStream::Mode::Read);
+        char start[2] = {};
+        info.isJpeg = file.Read(start, 2) == 2 && start[0] == '\xFF' && start[1] == '\xD8';
+    }
     info.commentBytes = comment.size();
     info.roomBytes = TJPGComment::kMaxComment - std::min(comment.size(), TJPGComment::kMaxComment);
     const size_t lineEnd = comment.find("\r\n");

@@ -77,12 +77,13 @@ ShowResult Show(const ShowRequest& request);
 
 // What a picture's comment looks like, without any key.
 struct PictureInfo {
+    bool isJpeg = false;         // begins with the JPEG start bytes; HIDE refuses anything else
     bool hasMessage = false;     // the comment reads as a message in one of the two modes
     bool asymmetric = false;     // it starts with an exchanged-value line
     size_t commentBytes = 0;
     size_t roomBytes = 0;        // comment bytes still free in the segment
 };
-// Throws EFileError when the picture cannot be read.
+// Throws EFileError when the picture cannot be read, EEndOfFile when its segments end early.
 PictureInfo Inspect(const std::string& picturePath);
 
 }  // namespace lw

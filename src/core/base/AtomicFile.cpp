@@ -37,6 +37,18 @@ TAtomicFile::TAtomicFile(std::string target, std::optional<mode_t> mode) : targe
         if (!ec)
             target_ = resolved.string();
     }
+    // A file its owner made read-only is not replaced behind its back.
+    if (::access(target_.c_str(), F_OK) == 0 && ::access(target_.c_str(), W_OK) != 0)
+        throw EFileError("Cannot write", target_, errno);
+
+    struct stat st {};
+    if (mode)
+        mode_ = *mode;
+    else if (::stat(target_.c_str(), &st) == 0)
+        mode_ = st.st_mode & 07777;
+    else
+        mode_ = 0666 & ~CurrentUmask();
+
     const std::filesystem::path t(target_);
     std::string pattern = (t.parent_path() / ("." + t.filename().string() + ".XXXXXX")).string();
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
@@ -44,17 +56,6 @@ TAtomicFile::TAtomicFile(std::string target, std::optional<mode_t> mode) : targe
         throw EFileError("Cannot create a temporary file in", FolderOf(target_), errno);
     tempPath_ = pattern;
     ::close(fd);
-
-    mode_t bits;
-    struct stat st {};
-    if (mode)
-        bits = *mode;
-    else if (::stat(target_.c_str(), &st) == 0)
-        bits = st.st_mode & 07777;
-    else
-        bits = 0666 & ~CurrentUmask();
-    ::chmod(tempPath_.c_str(), bits);
-
     try {
         stream_ = std::make_unique<TFileStream>(tempPath_, TFileStream::Mode::ReadWrite);
     } catch (...) {
@@ -74,6 +75,9 @@ TAtomicFile::~TAtomicFile()
 void TAtomicFile::Commit()
 {
     try {
+        // The final permissions come last: a read-only mode must not stop the writing.
+        if (::fchmod(stream_->Handle(), mode_) != 0)
+            throw EFileError("Cannot write", tempPath_, errno);
         stream_->Sync();
         stream_->Close();
     } catch (...) {

@@ -33,6 +33,7 @@ private:
     std::string target_;
     std::string tempPath_;
     std::unique_ptr<TFileStream> stream_;
+    mode_t mode_ = 0;
     bool committed_ = false;
 };
 

@@ -113,6 +113,7 @@ TEST(Engine, HideChecksInOrder)
         {"no picture", req("", "", CipherMode::Symmetric, "", -1, true), Msg::NoPicture},
         {"placeholder", req("Select a picture", "t", CipherMode::Symmetric, "123456", -1, false), Msg::NoPicture},
         {"no text", req(pic, "", CipherMode::Symmetric, "", -1, true), Msg::NoText},
+        {"30 001 characters", req(pic, Repeat("a", 30001), CipherMode::Symmetric, "", -1, true), Msg::MessageTooLong},
         {"5 characters", req(pic, "t", CipherMode::Symmetric, "12345", -1, true), Msg::PasswordTooShort},
         {"5 accented characters", req(pic, "t", CipherMode::Symmetric, "ééééé", -1, true), Msg::PasswordTooShort},
         {"81 characters", req(pic, "t", CipherMode::Symmetric, std::string(81, 'p'), -1, true), Msg::PasswordTooLong},
@@ -304,6 +305,8 @@ TEST(Engine, InspectTellsTheModeAndTheRoomLeft)
     TempDir dir;
     const std::string pic = CopyFixture(dir, "baseline.jpg");
     EXPECT_FALSE(Inspect(pic).hasMessage);
+    EXPECT_TRUE(Inspect(pic).isJpeg);
+    EXPECT_FALSE(Inspect(test::FixturePath("not-a-jpeg.jpg")).isJpeg);
     EXPECT_EQ(Inspect(pic).roomBytes, 65533u);
     const auto plain = Inspect(test::FixturePath("two-comments.jpg"));
     EXPECT_FALSE(plain.hasMessage);
