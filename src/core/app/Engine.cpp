@@ -145,9 +145,12 @@ HideResult Hide(const HideRequest& request)
             const auto records = store.ReadRecords();
             if (static_cast<size_t>(request.recipient) >= records.size())
                 return Refuse<R>(Msg::NoRecipient);
+            const std::string& publicKey = records[static_cast<size_t>(request.recipient)].publicKey;
+            if (!IsValidPublicKey(publicKey, TMode::Hex))
+                return Refuse<R>(Msg::InvalidPublicKey);
             TEllipticCurve curve;
             curve.SetIOMode(TMode::Hex);
-            curve.SetKeyPublic(records[static_cast<size_t>(request.recipient)].publicKey);
+            curve.SetKeyPublic(publicKey);
             // A weak session key would leave the text unencrypted: draw another number.
             for (int i = 0; i < kEncryptTries && !container; ++i) {
                 curve.Encrypt();

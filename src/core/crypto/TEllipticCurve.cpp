@@ -4,6 +4,7 @@
 #include "core/crypto/SmallField.h"
 #include "core/crypto/TECCrypt.h"
 #include "core/crypto/TPRNG.h"
+#include "core/crypto/TecPoint.h"
 
 #include <stdexcept>
 
@@ -148,6 +149,24 @@ void TEllipticCurve::Verify(std::span<const uint8_t, 20> digest)
         TECCrypt::MessageValue(digest, m);
         valid_ = q.VerifyValue(m, r, sPrime);
     });
+}
+
+bool IsValidPublicKey(const std::string& text, TMode mode)
+{
+    try {
+        TvlPoint v;
+        if (!(mode == TMode::Hex ? HexToVl(text, v) : Base64ToVl(text, v)))
+            return false;
+        TecPoint p;
+        if (!p.Unpack(v) || p.IsInfinity() || !p.OnCurve())
+            return false;
+        TvlPoint n;
+        n.SetOrder(true);
+        p.Multiply(n);
+        return p.IsInfinity();
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 } // namespace lw

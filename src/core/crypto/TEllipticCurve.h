@@ -74,4 +74,9 @@ private:
     std::string signature_;
 };
 
+// Whether a public key text stands for a point of the base point's group: well formed, on the
+// curve, not O, and n * P = O. A point of small order would give a session key from a
+// handful of values, which anyone could try.
+bool IsValidPublicKey(const std::string& text, TMode mode);
+
 } // namespace lw

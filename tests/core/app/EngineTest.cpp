@@ -288,16 +288,22 @@ TEST_F(TwoKeyFolders, WrongKeysAndModeMismatches)
     EXPECT_EQ(ShowAs(alice, forAlice, std::nullopt).outcome, Outcome::Cancelled);
 }
 
-TEST_F(TwoKeyFolders, UnusablePublicKeyIsRefused)
+TEST_F(TwoKeyFolders, UnusablePublicKeysAreRefused)
 {
-    SealTextToFile(dir.File("bad.pkey"), "Mallory\r\nm@x\r\nNOT A KEY");
-    ASSERT_TRUE(bob.AddPublicKeyFile(dir.File("bad.pkey")).ok());
-    const std::string pic = CopyFixture(dir, "baseline.jpg");
-    const std::string before = ReadFileBytes(pic);
-    const auto r = HideFor(pic, "text", 2);
-    EXPECT_EQ(r.outcome, Outcome::Refused);
-    EXPECT_EQ(r.message, Msg::InvalidPublicKey);
-    EXPECT_TRUE(ReadFileBytes(pic) == before);
+    // Not a number; the point at infinity; the point of order 2; a point of small order
+    // whose session key would be one of a handful of values.
+    const char* keys[] = {"NOT A KEY", "0000", "0001", "0002"};
+    int position = 2;
+    for (const char* key : keys) {
+        SealTextToFile(dir.File("bad.pkey"), std::string("Mallory\r\nm@x\r\n") + key);
+        ASSERT_TRUE(bob.AddPublicKeyFile(dir.File("bad.pkey")).ok());
+        const std::string pic = CopyFixture(dir, "baseline.jpg");
+        const std::string before = ReadFileBytes(pic);
+        const auto r = HideFor(pic, "text", position++);
+        EXPECT_EQ(r.outcome, Outcome::Refused) << key;
+        EXPECT_EQ(r.message, Msg::InvalidPublicKey) << key;
+        EXPECT_TRUE(ReadFileBytes(pic) == before);
+    }
 }
 
 TEST(Engine, InspectTellsTheModeAndTheRoomLeft)
