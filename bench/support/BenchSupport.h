@@ -27,3 +27,31 @@ void WriteJpeg(const std::string& path, int width, int height, bool noisy, int q
 double Median(std::vector<double> values);
 
 }  // namespace lw::bench
+
+#include <filesystem>
+#include <functional>
+
+namespace lw::bench {
+
+// A large noisy photo (about 23 MB, 6000 x 4000) and a small smooth one, generated in a
+// fresh temporary folder that the destructor removes.
+struct Pictures {
+    Pictures();
+    ~Pictures();
+    std::filesystem::path dir;
+    std::string large;
+    std::string small;
+};
+
+// Copies a file and flushes the copy: the baseline a rewrite is compared with.
+void PlainCopyAndSync(const std::string& from, const std::string& to);
+
+// Runs a and b one after the other, rounds times, and prints both medians and the median
+// of the ratio a / b.
+void PrintInterleaved(const char* nameA, const std::function<void()>& a, const char* nameB,
+                      const std::function<void()>& b, int rounds, const char* target);
+
+// Peak memory of one run of f, printed with a label.
+void PrintPeakMemory(const char* label, const std::string& picture, const std::function<void()>& f);
+
+}  // namespace lw::bench
