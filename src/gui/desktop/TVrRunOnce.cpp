@@ -1,6 +1,8 @@
 #include "gui/desktop/TVrRunOnce.h"
 
 #include <QCryptographicHash>
+#include <QDir>
+#include <QLockFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <unistd.h>
@@ -24,19 +26,27 @@ TVrRunOnce::TVrRunOnce(const QString& title, QObject* parent) : QObject(parent),
     server_ = new QLocalServer(this);
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     connect(server_, &QLocalServer::newConnection, this, &TVrRunOnce::Accept);
-    if (server_->listen(name_))
-        return;
-    if (AskRunningCopy()) {
+    lock_ = std::make_unique<QLockFile>(QDir::tempPath() + u'/' + name_ + QStringLiteral(".lock"));
+    lock_->setStaleLockTime(0);  // only a holder that no longer runs gives the lock up
+    if (!lock_->tryLock(0)) {
+        // Held by a running copy, or not to be had at all: either way this copy ends.
         otherCopy_ = true;
+        AskRunningCopy();
         return;
     }
-    // Nobody answers: the socket was left behind by a copy that did not end cleanly.
+    // A socket left by a copy that did not end cleanly is in the way of listening.
     QLocalServer::removeServer(name_);
-    if (!server_->listen(name_))
-        otherCopy_ = AskRunningCopy();
+    server_->listen(name_);
 }
 
 TVrRunOnce::~TVrRunOnce() = default;
+
+bool TVrRunOnce::CopyAnswers(const QString& title)
+{
+    QLocalSocket socket;
+    socket.connectToServer(ServerName(title));
+    return socket.waitForConnected(kWaitMs);
+}
 
 bool TVrRunOnce::AskRunningCopy()
 {

@@ -3,14 +3,17 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <memory>
 
 class QLocalServer;
+class QLockFile;
 
 namespace lw::gui {
 
-// Keeps the program to one running copy per user. The first copy listens on a local socket
-// named after the title and the user; a later copy finds it, asks it to come to the front
-// and is told to end.
+// Keeps the program to one running copy per user. A lock file named after the title and the
+// user plays the named mutex (a dead holder's lock is taken over); the copy holding it
+// listens on a local socket of the same name, through which a later copy asks it to come
+// to the front before it ends.
 class TVrRunOnce : public QObject {
     Q_OBJECT
 public:
@@ -23,12 +26,15 @@ public:
     std::function<void()> OnRestore;
 
     static QString ServerName(const QString& title);
+    // True when a copy of the title answers on its socket; takes no lock and asks nothing.
+    static bool CopyAnswers(const QString& title);
 
 private:
     bool AskRunningCopy();
     void Accept();
 
     QString name_;
+    std::unique_ptr<QLockFile> lock_;
     QLocalServer* server_ = nullptr;
     bool otherCopy_ = false;
 };

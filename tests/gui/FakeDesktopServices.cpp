@@ -1,0 +1,74 @@
+#include "FakeDesktopServices.h"
+
+namespace lw::gui::test {
+
+QStringList FakeDesktopServices::Texts() const
+{
+    QStringList texts;
+    for (const Box& b : boxes)
+        texts << b.text;
+    return texts;
+}
+
+void FakeDesktopServices::Record(BoxKind kind, const QString& text)
+{
+    boxes.push_back({kind, text});
+    if (whileShown)
+        whileShown(boxes.back());
+}
+
+bool FakeDesktopServices::Confirm(QWidget*, const QString& text)
+{
+    Record(BoxKind::Confirm, text);
+    if (confirmAnswers.empty())
+        return false;
+    const bool yes = confirmAnswers.front();
+    confirmAnswers.pop_front();
+    return yes;
+}
+
+std::optional<QString> FakeDesktopServices::OpenFileName(QWidget*, const QString& filter)
+{
+    openFilters.push_back(filter);
+    if (openAnswers.empty())
+        return std::nullopt;
+    auto answer = openAnswers.front();
+    openAnswers.pop_front();
+    return answer;
+}
+
+bool FakeDesktopServices::OpenDocument(const QString& pathOrAddress)
+{
+    openedDocuments.push_back(pathOrAddress);
+    return true;
+}
+
+std::optional<int> FakeDesktopServices::ReadInteger(const QString& name)
+{
+    const auto it = settings.find(name);
+    if (it == settings.end())
+        return std::nullopt;
+    bool ok = false;
+    const int value = it->second.toInt(&ok);
+    return ok ? std::optional<int>(value) : std::nullopt;
+}
+
+void FakeDesktopServices::WriteInteger(const QString& name, int value)
+{
+    settings[name] = value;
+    settingWrites.emplace_back(name, value);
+}
+
+std::optional<QString> FakeDesktopServices::ReadString(const QString& name)
+{
+    const auto it = settings.find(name);
+    return it == settings.end() ? std::nullopt : std::optional<QString>(it->second.toString());
+}
+
+void FakeDesktopServices::WriteString(const QString& name, const QString& value)
+{
+    settings[name] = value;
+    settingWrites.emplace_back(name, value);
+}
+
+}  // namespace lw::gui::test
