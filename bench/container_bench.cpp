@@ -51,19 +51,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Takes what is written and keeps nothing, so only the coder's own work is measured.
-class NullStream : public lw::TStream {
-public:
-    int64_t Size() const override { return size_; }
-    int64_t Position() const override { return size_; }
-    void SetPosition(int64_t) override {}
-    size_t Read(void*, size_t) override { return 0; }
-    void Write(const void*, size_t count) override { size_ += static_cast<int64_t>(count); }
-
-private:
-    int64_t size_ = 0;
-};
-
 struct Input {
     const char* name;
     std::string plain;
@@ -116,14 +103,14 @@ void Inflate(const std::string& deflated, std::string& out)
 void ExpandOurs(const std::string& lzh)
 {
     lw::TMemoryStream in(lzh);
-    NullStream out;
+    lw::TCountingStream out;
     lw::LHAExpand(in, out);
 }
 
 void CompressOurs(const std::string& plain)
 {
     lw::TMemoryStream in(plain);
-    NullStream out;
+    lw::TCountingStream out;
     lw::LHACompress(in, out);
 }
 

@@ -9,29 +9,12 @@
 #include "core/container/ECorruptFile.h"
 #include "core/container/LHACompress.h"
 
-namespace {
-
-// Counts what is written and keeps nothing.
-class CountingStream : public lw::TStream {
-public:
-    int64_t Size() const override { return size_; }
-    int64_t Position() const override { return size_; }
-    void SetPosition(int64_t) override {}
-    size_t Read(void*, size_t) override { return 0; }
-    void Write(const void*, size_t count) override { size_ += static_cast<int64_t>(count); }
-
-private:
-    int64_t size_ = 0;
-};
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
 
     lw::TMemoryStream packed(bytes);
-    CountingStream sink;
+    lw::TCountingStream sink;
     try {
         lw::LHAExpand(packed, sink);
         const int32_t declared = size < 4 ? 0 : static_cast<int32_t>(uint32_t(data[0]) | uint32_t(data[1]) << 8 |

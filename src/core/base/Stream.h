@@ -92,4 +92,18 @@ private:
     int64_t position_ = 0;
 };
 
+// Counts what is written and keeps nothing: for measuring an output without holding it.
+class TCountingStream : public TStream {
+public:
+    int64_t Size() const override { return size_; }
+    int64_t Position() const override { return size_; }
+    void SetPosition(int64_t) override {}
+    size_t Read(void*, size_t) override { return 0; }
+    void Write(const void*, size_t count) override { size_ += static_cast<int64_t>(count); }
+    using TStream::Write;
+
+private:
+    int64_t size_ = 0;
+};
+
 }  // namespace lw
