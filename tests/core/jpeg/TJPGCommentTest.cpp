@@ -339,12 +339,22 @@ TEST(JPGComment, FullFileSystemLeavesThePictureUntouched)
 }
 
 // A two-image file with an MP index in APP2, as stereo cameras and gain-map photos write.
-std::string MakeMultiPicture(const std::string& first, const std::string& second, uint32_t* secondOffsetOut)
+// Both byte orders occur in the wild.
+std::string MakeMultiPicture(const std::string& first, const std::string& second, bool bigEndian,
+                             uint32_t* secondOffsetOut)
 {
-    // APP2 "MPF\0" + little-endian TIFF header + IFD with MPEntry (two 16-byte entries).
-    std::string tiff = std::string("II\x2A\x00\x08\x00\x00\x00", 8);
-    auto u16 = [](uint16_t v) { return std::string{char(v), char(v >> 8)}; };
-    auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+    // APP2 "MPF\0" + TIFF header + IFD with MPEntry (two 16-byte entries).
+    auto bytes = [bigEndian](uint32_t v, int n) {
+        std::string b;
+        for (int i = 0; i < n; ++i)
+            b += char(v >> (8 * i));
+        if (bigEndian)
+            std::reverse(b.begin(), b.end());
+        return b;
+    };
+    auto u16 = [&](uint16_t v) { return bytes(v, 2); };
+    auto u32 = [&](uint32_t v) { return bytes(v, 4); };
+    std::string tiff = (bigEndian ? std::string("MM") : std::string("II")) + u16(42) + u32(8);
     const uint32_t entriesAt = 8 + 2 + 3 * 12 + 4;
     tiff += u16(3);
     tiff += u16(0xB000) + u16(7) + u32(4) + "0100";
@@ -370,26 +380,32 @@ TEST(JPGComment, MultiPictureOffsetsFollowTheChangeInSize)
     TempDir dir;
     const std::string second = ReadFileBytes(test::FixturePath("grayscale.jpg"));
     uint32_t offset = 0;
-    const std::string original = MakeMultiPicture(ReadFileBytes(test::FixturePath("baseline.jpg")), second, &offset);
     const std::string path = dir.File("mpo.jpg");
-    WriteFileBytes(path, original);
-    ASSERT_EQ(original.substr(28 + offset), second);
+    for (const bool bigEndian : {false, true}) {
+        const std::string original =
+            MakeMultiPicture(ReadFileBytes(test::FixturePath("baseline.jpg")), second, bigEndian, &offset);
+        WriteFileBytes(path, original);
+        ASSERT_EQ(original.substr(28 + offset), second);
 
-    // The second entry's offset field, read where the index places it.
-    auto secondImageOffset = [&](const std::string& file) {
-        const size_t header = file.find(std::string("MPF\0", 4)) + 4;
-        const size_t entry = header + 8 + 2 + 3 * 12 + 4 + 16 + 8;
-        uint32_t v = 0;
-        for (int i = 3; i >= 0; --i)
-            v = (v << 8) | uint8_t(file[entry + i]);
-        return std::pair{header, v};
-    };
-    for (const std::string& comment : {std::string(1000, 'A'), std::string("x"), std::string()}) {
-        WriteCommentOf(path, comment);
-        const std::string now = ReadFileBytes(path);
-        const auto [header, at] = secondImageOffset(now);
-        EXPECT_EQ(now.substr(header + at), second) << "comment of " << comment.size() << " bytes";
+        // The second entry's offset field, read where the index places it.
+        auto secondImageOffset = [&](const std::string& file) {
+            const size_t header = file.find(std::string("MPF\0", 4)) + 4;
+            const size_t entry = header + 8 + 2 + 3 * 12 + 4 + 16 + 8;
+            uint32_t v = 0;
+            for (int i = 0; i < 4; ++i)
+                v = (v << 8) | uint8_t(file[entry + (bigEndian ? i : 3 - i)]);
+            return std::pair{header, v};
+        };
+        for (const std::string& comment : {std::string(1000, 'A'), std::string("x"), std::string()}) {
+            WriteCommentOf(path, comment);
+            const std::string now = ReadFileBytes(path);
+            const auto [header, at] = secondImageOffset(now);
+            EXPECT_EQ(now.substr(header + at), second) << "comment of " << comment.size() << " bytes, "
+                                                       << (bigEndian ? "MM" : "II");
+        }
     }
+    const std::string original =
+        MakeMultiPicture(ReadFileBytes(test::FixturePath("baseline.jpg")), second, false, &offset);
 
     // A malformed index (entry table pointing past the segment) is copied as it stands.
     std::string broken = original;
