@@ -43,14 +43,7 @@ int main(int argc, char** argv)
 {
     lw::bench::Pictures pictures;
     g_pictures = &pictures;
-    const std::string& large = pictures.large;
-    const std::string copy = (pictures.dir / "copy.jpg").string();
-
-    std::printf("HIDE of 30 000 characters\n");
-    lw::bench::PrintPeakMemory("small", pictures.small, [&] { HideInto(pictures.small); });
-    lw::bench::PrintPeakMemory("large", large, [&] { HideInto(large); });
-    lw::bench::PrintInterleaved("hide in place", [&] { HideInto(large); }, "plain copy + fsync",
-                                [&] { lw::bench::PlainCopyAndSync(large, copy); }, 9, "target <= 1.5");
+    lw::bench::CompareWithPlainCopy("HIDE of 30 000 characters", pictures, HideInto, "hide in place", "target <= 1.5");
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

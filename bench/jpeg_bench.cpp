@@ -11,7 +11,7 @@
 namespace {
 
 lw::bench::Pictures* g_pictures = nullptr;
-const std::string kComment = std::string(2, '\x26') + std::string(60000, 'A');
+const std::string kComment = "&&" + std::string(60000, 'A');
 
 void Rewrite(const std::string& path)
 {
@@ -45,14 +45,8 @@ int main(int argc, char** argv)
 {
     lw::bench::Pictures pictures;
     g_pictures = &pictures;
-    const std::string& large = pictures.large;
-    const std::string copy = (pictures.dir / "copy.jpg").string();
-
-    std::printf("comment rewrite (60 000-byte comment)\n");
-    lw::bench::PrintPeakMemory("small", pictures.small, [&] { Rewrite(pictures.small); });
-    lw::bench::PrintPeakMemory("large", large, [&] { Rewrite(large); });
-    lw::bench::PrintInterleaved("rewrite in place", [&] { Rewrite(large); }, "plain copy + fsync",
-                                [&] { lw::bench::PlainCopyAndSync(large, copy); }, 9, "target <= 1.2");
+    lw::bench::CompareWithPlainCopy("comment rewrite (60 000-byte comment)", pictures, Rewrite, "rewrite in place",
+                                    "target <= 1.2");
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -51,6 +51,11 @@ void PlainCopyAndSync(const std::string& from, const std::string& to);
 void PrintInterleaved(const char* nameA, const std::function<void()>& a, const char* nameB,
                       const std::function<void()>& b, int rounds, const char* target);
 
+// The measurement both picture benchmarks print: peak memory of op on the small and the large
+// picture, then op on the large one interleaved with a plain copy + fsync of it.
+void CompareWithPlainCopy(const char* title, const Pictures& pictures,
+                          const std::function<void(const std::string&)>& op, const char* opName, const char* target);
+
 // Peak memory of one run of f, printed with a label.
 void PrintPeakMemory(const char* label, const std::string& picture, const std::function<void()>& f);
 

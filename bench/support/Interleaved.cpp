@@ -65,4 +65,15 @@ void PrintPeakMemory(const char* label, const std::string& picture, const std::f
                 static_cast<uintmax_t>(fs::file_size(picture)), after, after - before);
 }
 
+void CompareWithPlainCopy(const char* title, const Pictures& pictures,
+                          const std::function<void(const std::string&)>& op, const char* opName, const char* target)
+{
+    const std::string copy = (pictures.dir / "copy.jpg").string();
+    std::printf("%s\n", title);
+    PrintPeakMemory("small", pictures.small, [&] { op(pictures.small); });
+    PrintPeakMemory("large", pictures.large, [&] { op(pictures.large); });
+    PrintInterleaved(opName, [&] { op(pictures.large); }, "plain copy + fsync",
+                     [&] { PlainCopyAndSync(pictures.large, copy); }, 9, target);
+}
+
 }  // namespace lw::bench
