@@ -111,7 +111,6 @@ int HideCommand(Io& io, const std::filesystem::path& keyFolder, const HideOption
 
     HideRequest base;
     base.message = message;
-    base.keyFolder = keyFolder.string();
     if (!options.recipient.empty()) {
         std::vector<KeyRecord> records;
         try {
@@ -120,7 +119,7 @@ int HideCommand(Io& io, const std::filesystem::path& keyFolder, const HideOption
             throw CliError(kExitFailed, Text(Msg::Failed, kEnglish) + std::string(e.what()));
         }
         base.mode = CipherMode::Asymmetric;
-        base.recipient = static_cast<int>(FindRecipient(records, options.recipient));
+        base.recipient = records[FindRecipient(records, options.recipient)];
     } else {
         PasswordSource passwords(io, options.password.file, options.password.descriptor);
         const std::optional<std::string> password = passwords.Get("Password: ");

@@ -217,8 +217,7 @@ TEST_F(CliKeys, AsymmetricPicturesCrossBothWays)
     hide.picturePath = CopyFixture(dir, "restart.jpg", "by-engine.jpg");
     hide.message = message;
     hide.mode = CipherMode::Asymmetric;
-    hide.recipient = 0;
-    hide.keyFolder = bob;
+    hide.recipient = TKeyStore(bob).Records().at(0);
     const HideResult hidden = Hide(hide);
     ASSERT_TRUE(hidden.ok()) << hidden.reason;
     const CommandResult r

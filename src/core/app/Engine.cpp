@@ -120,7 +120,7 @@ HideResult Hide(const HideRequest& request)
         return Refuse<R>(Msg::PasswordTooShort);
     if (request.mode == CipherMode::Symmetric && passwordChars > kMaxPasswordCharacters)
         return Refuse<R>(Msg::PasswordTooLong);
-    if (request.mode == CipherMode::Asymmetric && request.recipient < 0)
+    if (request.mode == CipherMode::Asymmetric && !request.recipient)
         return Refuse<R>(Msg::NoRecipient);
     if (request.alreadyHidden)
         return Refuse<R>(Msg::AlreadyHidden);
@@ -140,12 +140,7 @@ HideResult Hide(const HideRequest& request)
             if (!container)
                 return Refuse<R>(Msg::WeakPassword);
         } else {
-            // The archive as it is on the disk now.
-            TKeyStore store(request.keyFolder);
-            const auto records = store.ReadRecords();
-            if (static_cast<size_t>(request.recipient) >= records.size())
-                return Refuse<R>(Msg::NoRecipient);
-            const std::string& publicKey = records[static_cast<size_t>(request.recipient)].publicKey;
+            const std::string& publicKey = request.recipient->publicKey;
             if (!IsValidPublicKey(publicKey, TMode::Hex))
                 return Refuse<R>(Msg::InvalidPublicKey);
             TEllipticCurve curve;

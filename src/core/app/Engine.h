@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/app/Messages.h"
+#include "core/keys/KeyStore.h"
 
 namespace lw {
 
@@ -29,8 +30,9 @@ struct HideRequest {
     std::string message;      // UTF-8, exactly as it is to be stored (the desktop passes CR LF)
     CipherMode mode = CipherMode::Symmetric;
     std::string password;     // UTF-8, symmetric mode
-    int recipient = -1;       // asymmetric mode: position in the recipient list
-    std::string keyFolder;    // asymmetric mode
+    // Asymmetric mode: the record the user chose. Its public key is used as given, so the
+    // message can only ever be encrypted for the person the user saw.
+    std::optional<KeyRecord> recipient;
     bool alreadyHidden = false;
 };
 

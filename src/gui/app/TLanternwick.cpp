@@ -553,7 +553,8 @@ void TLanternwick::RadioButton2Click()
     GroupBox5->setEnabled(true);
     services_.WriteInteger(kCipherSetting, 1);
     ComboBox1->clear();
-    for (const KeyRecord& record : TKeyStore(keyFolder_).Records())
+    recipients_ = TKeyStore(keyFolder_).Records();
+    for (const KeyRecord& record : recipients_)
         ComboBox1->addItem(QString::fromStdString(FromCodePage(record.name)) + QStringLiteral(" - ") +
                            QString::fromStdString(FromCodePage(record.email)));
     ComboBox1->setCurrentIndex(-1);
@@ -635,8 +636,9 @@ void TLanternwick::BitBtn1Click()
     request.message = ToStored(Memo1->toPlainText());
     request.mode = RadioButton1->isChecked() ? CipherMode::Symmetric : CipherMode::Asymmetric;
     request.password = Edit1->text().toStdString();
-    request.recipient = ComboBox1->currentIndex();
-    request.keyFolder = keyFolder_.string();
+    const int chosen = ComboBox1->currentIndex();
+    if (chosen >= 0 && static_cast<size_t>(chosen) < recipients_.size())
+        request.recipient = recipients_[static_cast<size_t>(chosen)];
     request.alreadyHidden = hidden_ == 1;
 
     const QString before = StatusText();

@@ -6,6 +6,9 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "core/keys/KeyStore.h"
 
 class QAction;
 class QComboBox;
@@ -149,6 +152,7 @@ private:
     DesktopServices& services_;
     std::filesystem::path keyFolder_;
     PasswordMaskStyle* maskStyle_ = nullptr;
+    std::vector<KeyRecord> recipients_;  // the records the recipient list shows, in its order
 
     QString picturePath_;
     QString destinationPath_;

@@ -97,34 +97,37 @@ TEST(Engine, HideChecksInOrder)
         HideRequest request;
         Msg expected;
     };
-    auto req = [&](std::string picture, std::string message, CipherMode mode, std::string password, int recipient,
-                   bool hidden) {
+    const std::optional<KeyRecord> none;
+    const std::optional<KeyRecord> ann = KeyRecord {"Ann", "ann@example.org", "0123456789ABCDEF"};
+    const std::optional<KeyRecord> keyless = KeyRecord {"Ann", "ann@example.org", ""};
+    auto req = [&](std::string picture, std::string message, CipherMode mode, std::string password,
+                   std::optional<KeyRecord> recipient, bool hidden) {
         HideRequest r;
         r.picturePath = std::move(picture);
         r.message = std::move(message);
         r.mode = mode;
         r.password = std::move(password);
-        r.recipient = recipient;
+        r.recipient = std::move(recipient);
         r.alreadyHidden = hidden;
-        r.keyFolder = dir.File("keys");
         return r;
     };
     const Case cases[] = {
-        {"no picture", req("", "", CipherMode::Symmetric, "", -1, true), Msg::NoPicture},
-        {"placeholder", req("Select a picture", "t", CipherMode::Symmetric, "123456", -1, false), Msg::NoPicture},
-        {"no text", req(pic, "", CipherMode::Symmetric, "", -1, true), Msg::NoText},
-        {"30 001 characters", req(pic, Repeat("a", 30001), CipherMode::Symmetric, "", -1, true), Msg::MessageTooLong},
-        {"5 characters", req(pic, "t", CipherMode::Symmetric, "12345", -1, true), Msg::PasswordTooShort},
-        {"5 accented characters", req(pic, "t", CipherMode::Symmetric, "ééééé", -1, true), Msg::PasswordTooShort},
-        {"81 characters", req(pic, "t", CipherMode::Symmetric, std::string(81, 'p'), -1, true), Msg::PasswordTooLong},
-        {"no recipient", req(pic, "t", CipherMode::Asymmetric, "", -1, true), Msg::NoRecipient},
-        {"password not looked at in asymmetric mode", req(pic, "t", CipherMode::Asymmetric, "", 0, true),
+        {"no picture", req("", "", CipherMode::Symmetric, "", none, true), Msg::NoPicture},
+        {"placeholder", req("Select a picture", "t", CipherMode::Symmetric, "123456", none, false), Msg::NoPicture},
+        {"no text", req(pic, "", CipherMode::Symmetric, "", none, true), Msg::NoText},
+        {"30 001 characters", req(pic, Repeat("a", 30001), CipherMode::Symmetric, "", none, true), Msg::MessageTooLong},
+        {"5 characters", req(pic, "t", CipherMode::Symmetric, "12345", none, true), Msg::PasswordTooShort},
+        {"5 accented characters", req(pic, "t", CipherMode::Symmetric, "ééééé", none, true), Msg::PasswordTooShort},
+        {"81 characters", req(pic, "t", CipherMode::Symmetric, std::string(81, 'p'), none, true), Msg::PasswordTooLong},
+        {"no recipient", req(pic, "t", CipherMode::Asymmetric, "", none, true), Msg::NoRecipient},
+        {"password not looked at in asymmetric mode", req(pic, "t", CipherMode::Asymmetric, "", ann, true),
          Msg::AlreadyHidden},
-        {"hidden already", req(pic, "t", CipherMode::Symmetric, "123456", -1, true), Msg::AlreadyHidden},
-        {"recipient not in the archive", req(pic, "t", CipherMode::Asymmetric, "", 0, false), Msg::NoRecipient},
+        {"hidden already", req(pic, "t", CipherMode::Symmetric, "123456", none, true), Msg::AlreadyHidden},
+        {"recipient without a public key", req(pic, "t", CipherMode::Asymmetric, "", keyless, false),
+         Msg::InvalidPublicKey},
         // About one key in thirty thousand is weak; this one would be stored unencrypted.
-        {"weak Blowfish key", req(pic, "t", CipherMode::Symmetric, "lantern7769", -1, false), Msg::WeakPassword},
-        {"comment too long", req(pic, RandomIdeographs(30000), CipherMode::Symmetric, "123456", -1, false),
+        {"weak Blowfish key", req(pic, "t", CipherMode::Symmetric, "lantern7769", none, false), Msg::WeakPassword},
+        {"comment too long", req(pic, RandomIdeographs(30000), CipherMode::Symmetric, "123456", none, false),
          Msg::MessageTooLong},
     };
     for (const auto& c : cases) {
@@ -217,14 +220,19 @@ protected:
         ASSERT_TRUE(bob.AddPublicKeyFile(dir.File("carol.pkey")).ok());
     }
 
-    HideResult HideFor(const std::string& picture, const std::string& text, int recipient)
+    // Hides for the record at a position of Bob's archive, as his key list shows it.
+    HideResult HideFor(const std::string& picture, const std::string& text, size_t position)
+    {
+        return HideForRecord(picture, text, bob.Records().at(position));
+    }
+
+    HideResult HideForRecord(const std::string& picture, const std::string& text, const KeyRecord& recipient)
     {
         HideRequest r;
         r.picturePath = picture;
         r.message = text;
         r.mode = CipherMode::Asymmetric;
         r.recipient = recipient;
-        r.keyFolder = bob.Folder().string();
         return Hide(r);
     }
 
@@ -288,12 +296,27 @@ TEST_F(TwoKeyFolders, WrongKeysAndModeMismatches)
     EXPECT_EQ(ShowAs(alice, forAlice, std::nullopt).outcome, Outcome::Cancelled);
 }
 
+TEST_F(TwoKeyFolders, HideUsesTheChosenRecordNotTheArchive)
+{
+    // Alice's record was chosen, then deleted from the archive: Carol is now first in the
+    // archive, but the message is still for Alice alone.
+    const KeyRecord chosen = bob.Records().at(0);
+    ASSERT_EQ(chosen.name, "Alice");
+    ASSERT_TRUE(bob.DeleteRecord(0).ok());
+    const std::string pic = CopyFixture(dir, "baseline.jpg");
+    ASSERT_TRUE(HideForRecord(pic, "for Alice", chosen).ok());
+    const auto byAlice = ShowAs(alice, pic, "alice-pass");
+    ASSERT_TRUE(byAlice.ok()) << byAlice.reason;
+    EXPECT_EQ(byAlice.text, "for Alice");
+    EXPECT_EQ(ShowAs(carol, pic, "carol-pass").message, Msg::BadPassword);
+}
+
 TEST_F(TwoKeyFolders, UnusablePublicKeysAreRefused)
 {
     // Not a number; the point at infinity; the point of order 2; a point of small order
     // whose session key would be one of a handful of values.
     const char* keys[] = {"NOT A KEY", "0000", "0001", "0002"};
-    int position = 2;
+    size_t position = 2;
     for (const char* key : keys) {
         SealTextToFile(dir.File("bad.pkey"), std::string("Mallory\r\nm@x\r\n") + key);
         ASSERT_TRUE(bob.AddPublicKeyFile(dir.File("bad.pkey")).ok());
