@@ -2,7 +2,7 @@
 
 #include "cli/CliError.h"
 #include "cli/Support.h"
-#include "core/app/Messages.h"
+#include "core/base/Messages.h"
 
 #include <CLI/CLI.hpp>
 #include <ostream>

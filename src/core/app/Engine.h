@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "core/app/Messages.h"
+#include "core/base/Messages.h"
 #include "core/keys/KeyStore.h"
 
 namespace lw {

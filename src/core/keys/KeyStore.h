@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/app/Messages.h"
+#include "core/base/Messages.h"
 
 namespace lw {
 

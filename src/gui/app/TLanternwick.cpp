@@ -21,7 +21,7 @@
 #include <exception>
 
 #include "core/app/Engine.h"
-#include "core/app/Messages.h"
+#include "core/base/Messages.h"
 #include "core/base/CodePage.h"
 #include "core/keys/KeyStore.h"
 #include "gui/app/Captions.h"
