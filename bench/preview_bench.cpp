@@ -12,7 +12,7 @@
 #include <jpeglib.h>
 
 #include "gui/app/JpegPreview.h"
-#include "gui/app/TLanternwick.h"
+#include "gui/app/MainWindow.h"
 #include "gui/desktop/QtDesktopServices.h"
 #include "support/BenchSupport.h"
 
@@ -20,7 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The preview's size at scale factor 1 (Image1 inside its bevel).
+// The preview's size at scale factor 1 (the preview inside its frame).
 const QSize kPreview(205, 124);
 
 struct Generated {
@@ -103,7 +103,7 @@ int main(int argc, char** argv)
                 uintmax_t(fs::file_size(pictures.noisy)));
 
     lw::gui::QtDesktopServices services;
-    lw::gui::TLanternwick window(services, pictures.dir);
+    lw::gui::MainWindow window(services, pictures.dir);
     constexpr int kRounds = 7;
     struct Case {
         const char* label;
@@ -121,7 +121,7 @@ int main(int argc, char** argv)
         lw::bench::PrintInterleaved("preview decode", [&] { lw::gui::DecodePreview(path, kPreview * 2); },
                                     "full decode", [&] { FullDecode(path); }, kRounds, target);
         std::printf("%s picture, the window's whole Open step\n", label);
-        lw::bench::PrintInterleaved("open in the window", [&] { window.OpenPicture(QString::fromStdString(path)); },
+        lw::bench::PrintInterleaved("open in the window", [&] { window.loadPicture(QString::fromStdString(path)); },
                                     "full decode", [&] { FullDecode(path); }, kRounds, "target <= 1");
     }
 

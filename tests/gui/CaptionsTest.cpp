@@ -1,15 +1,18 @@
 // The live captions of the main window: the password and text counters, the Caps Lock
 // marker, the masked password, the language switch and the names of the icon-only controls.
+#include "WindowHarness.h"
+
 #include <QAction>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
-
-#include "WindowHarness.h"
 
 using lw::gui::test::WindowHarness;
 
@@ -39,22 +42,25 @@ private slots:
         QFETCH(QString, caption);
         WindowHarness h;
         h.services.capsLock = caps;
-        h.window->Edit1->setText(QStringLiteral("something"));
-        h.window->Edit1->setText(password);
-        QCOMPARE(h.window->GroupBox2->title(), caption);
+        h.ui->passwordEdit->setText(QStringLiteral("something"));
+        h.ui->passwordEdit->setText(password);
+        QCOMPARE(h.ui->passwordGroup->title(), caption);
     }
 
     void textCounter_data()
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("caption");
-        QTest::newRow("one character") << "a" << "Text ~ 29,999 characters resting";
+        QTest::newRow("one character") << "a"
+                                       << "Text ~ 29,999 characters resting";
         QTest::newRow("29 000") << QString(29000, u'a') << "Text ~ 1,000 characters resting";
         QTest::newRow("29 999") << QString(29999, u'a') << "Text ~ 1 character resting";
         QTest::newRow("30 000") << QString(30000, u'a') << "Text ~ 0 character resting";
         // A line break is stored as CR LF and counts twice.
-        QTest::newRow("line break") << "a\nb" << "Text ~ 29,996 characters resting";
-        QTest::newRow("emptied") << "" << "Text ~ 30,000 characters resting";
+        QTest::newRow("line break") << "a\nb"
+                                    << "Text ~ 29,996 characters resting";
+        QTest::newRow("emptied") << ""
+                                 << "Text ~ 30,000 characters resting";
     }
 
     void textCounter()
@@ -62,29 +68,29 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, caption);
         WindowHarness h;
-        h.window->Memo1->setPlainText(QStringLiteral("x"));
-        h.window->Memo1->setPlainText(text);
-        QCOMPARE(h.window->GroupBox1->title(), caption);
+        h.ui->textEdit->setPlainText(QStringLiteral("x"));
+        h.ui->textEdit->setPlainText(text);
+        QCOMPARE(h.ui->textGroup->title(), caption);
     }
 
     void textCounterFollowsTheLocale()
     {
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
         WindowHarness h;
-        h.window->Memo1->setPlainText(QString(29000, u'a'));
+        h.ui->textEdit->setPlainText(QString(29000, u'a'));
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-        QCOMPARE(h.window->GroupBox1->title(), QStringLiteral("Text ~ 1.000 characters resting"));
+        QCOMPARE(h.ui->textGroup->title(), QStringLiteral("Text ~ 1.000 characters resting"));
     }
 
     void typingStopsAtTheLimit()
     {
         WindowHarness h;
-        QPlainTextEdit* memo = h.window->Memo1;
+        QPlainTextEdit* memo = h.ui->textEdit;
         memo->setPlainText(QString(29998, u'a'));
         memo->moveCursor(QTextCursor::End);
         QTest::keyClicks(memo, QStringLiteral("xyz"));
         QCOMPARE(memo->toPlainText(), QString(29998, u'a') + QStringLiteral("xy"));
-        QCOMPARE(h.window->GroupBox1->title(), QStringLiteral("Text ~ 0 character resting"));
+        QCOMPARE(h.ui->textGroup->title(), QStringLiteral("Text ~ 0 character resting"));
 
         // A paste in the middle keeps what fits and what came after the cursor.
         memo->setPlainText(QStringLiteral("head") + QString(29990, u'a') + QStringLiteral("tail"));
@@ -101,70 +107,120 @@ private slots:
         h.window->show();
         QVERIFY(QTest::qWaitForWindowExposed(h.window.get()));
         QWindow* window = h.window->windowHandle();
-        h.window->Edit1->setText(QStringLiteral("abc"));
+        h.ui->passwordEdit->setText(QStringLiteral("abc"));
 
+        // The marker joins the counter: both tell the present state.
         h.services.capsLock = true;
         QTest::keyPress(window, Qt::Key_CapsLock);
-        QCOMPARE(h.window->GroupBox2->title(), QStringLiteral("Password [MAJ]"));
+        QCOMPARE(h.ui->passwordGroup->title(), QStringLiteral("Password [MAJ] ~ 3/80 characters"));
         QTest::keyRelease(window, Qt::Key_CapsLock);
         QCOMPARE(h.services.capsLockPresses, 1);
 
-        // The counter comes back with the next change of the password.
-        h.window->Edit1->setText(QStringLiteral("abcd"));
-        QCOMPARE(h.window->GroupBox2->title(), QStringLiteral("Password [MAJ] ~ 4/80 characters"));
+        h.ui->passwordEdit->setText(QStringLiteral("abcd"));
+        QCOMPARE(h.ui->passwordGroup->title(), QStringLiteral("Password [MAJ] ~ 4/80 characters"));
 
         h.services.capsLock = false;
         QTest::keyPress(window, Qt::Key_CapsLock);
-        QCOMPARE(h.window->GroupBox2->title(), QStringLiteral("Password"));
+        QCOMPARE(h.ui->passwordGroup->title(), QStringLiteral("Password ~ 4/80 characters"));
         QCOMPARE(h.services.capsLockPresses, 2);
+        h.ui->passwordEdit->clear();
+        QCOMPARE(h.ui->passwordGroup->title(), QStringLiteral("Password"));
     }
 
     void maskedPasswordShowsCurrencySigns()
     {
         WindowHarness h;
-        h.window->Edit1->setText(QStringLiteral("secret"));
-        h.window->MaskedPassword1->trigger();
-        QVERIFY(h.window->MaskedPassword1->isChecked());
-        QCOMPARE(h.window->Edit1->displayText(), QString(6, QChar(0xA4)));
-        QCOMPARE(h.window->Edit1->text(), QStringLiteral("secret"));
+        h.ui->passwordEdit->setText(QStringLiteral("secret"));
+        h.ui->maskPasswordAction->trigger();
+        QVERIFY(h.ui->maskPasswordAction->isChecked());
+        QCOMPARE(h.ui->passwordEdit->displayText(), QString(6, QChar(0xA4)));
+        QCOMPARE(h.ui->passwordEdit->text(), QStringLiteral("secret"));
         QCOMPARE(h.services.settings[QStringLiteral("Password")].toInt(), 1);
 
-        h.window->MaskedPassword1->trigger();
-        QVERIFY(!h.window->MaskedPassword1->isChecked());
-        QCOMPARE(h.window->Edit1->displayText(), QStringLiteral("secret"));
+        h.ui->maskPasswordAction->trigger();
+        QVERIFY(!h.ui->maskPasswordAction->isChecked());
+        QCOMPARE(h.ui->passwordEdit->displayText(), QStringLiteral("secret"));
         QCOMPARE(h.services.settings[QStringLiteral("Password")].toInt(), 0);
     }
 
     void frenchFlagSwitchesTheCaptions()
     {
         WindowHarness h;
-        h.window->Memo1->setPlainText(QStringLiteral("abc"));
-        h.window->BitBtn3->click();
-        QCOMPARE(h.window->LanguageState(), 2);
+        QSignalSpy told(h.window.get(), &lw::gui::MainWindow::languageChanged);
+        h.ui->frenchButton->click();
+        QCOMPARE(h.window->language(), lw::Language::French);
+        QCOMPARE(told.count(), 1);
         QCOMPARE(h.services.settings[QStringLiteral("Tongue")].toInt(), 2);
-        QCOMPARE(h.window->GroupBox6->title(), QStringLiteral("Type de cryptage"));
-        QCOMPARE(h.window->Edit2->text(), QStringLiteral("Sélectionnez une image"));
-        QCOMPARE(h.window->BitBtn1->text(), QStringLiteral("CACHER"));
-        QCOMPARE(h.window->BitBtn1->geometry().width(), 110);
-        // The fixed text until the message changes, then the count in French.
-        QCOMPARE(h.window->GroupBox1->title(), QStringLiteral("Texte ~ 30 000 caractères restants"));
-        h.window->Memo1->setPlainText(QString(29999, u'a'));
-        QCOMPARE(h.window->GroupBox1->title(), QStringLiteral("Texte ~ 1 caractères restant"));
+        QCOMPARE(h.ui->encryptionGroup->title(), QStringLiteral("Type de cryptage"));
+        QCOMPARE(h.ui->pictureEdit->text(), QStringLiteral("Sélectionnez une image"));
+        QCOMPARE(h.ui->textGroup->title(), QStringLiteral("Texte ~ 30 000 caractères restants"));
+        // Widths and left edges that change with the caption.
+        const std::pair<QWidget*, QRect> placed[] = {
+            { h.ui->asymmetricButton, QRect(2, 17, 263, 19) },
+            { h.ui->symmetricButton, QRect(286, 17, 176, 19) },
+            { h.ui->hideButton, QRect(53, 6, 110, 34) },
+            { h.ui->showButton, QRect(288, 6, 120, 34) },
+        };
+        for (const auto& [control, geometry] : placed)
+            QCOMPARE(control->geometry(), geometry);
+        QCOMPARE(h.ui->hideButton->text(), QStringLiteral("CACHER"));
+        h.ui->textEdit->setPlainText(QString(29999, u'a'));
+        QCOMPARE(h.ui->textGroup->title(), QStringLiteral("Texte ~ 1 caractères restant"));
 
-        h.window->BitBtn4->click();
-        QCOMPARE(h.window->Edit2->text(), QStringLiteral("Select a picture"));
+        h.ui->englishButton->click();
+        QCOMPARE(h.ui->pictureEdit->text(), QStringLiteral("Select a picture"));
         QCOMPARE(h.services.settings[QStringLiteral("Tongue")].toInt(), 1);
+        QCOMPARE(h.ui->hideButton->geometry(), QRect(64, 6, 89, 34));
+        QCOMPARE(h.ui->asymmetricButton->geometry(), QRect(8, 17, 223, 19));
+    }
+
+    void theSwitchKeepsTheCountersTrue()
+    {
+        WindowHarness h;
+        h.services.capsLock = true;
+        h.ui->passwordEdit->setText(QStringLiteral("secret"));
+        h.ui->textEdit->setPlainText(QStringLiteral("abc"));
+        h.ui->frenchButton->click();
+        QCOMPARE(h.ui->passwordGroup->title(), QStringLiteral("Mot de passe [MAJ] ~ 6/80 characters"));
+        QCOMPARE(h.ui->textGroup->title(), QStringLiteral("Texte ~ 29,997 caractères restant"));
+        // A picture's name is not a placeholder: it stays.
+        h.Open(h.Picture("baseline.jpg"));
+        h.ui->englishButton->click();
+        QCOMPARE(h.ui->pictureEdit->text(), QStringLiteral("baseline.jpg"));
+        QCOMPARE(h.ui->textGroup->title(), QStringLiteral("Text ~ 29,997 characters resting"));
+    }
+
+    void storedFrenchAppliesOnceAndKeepsTheCounters()
+    {
+        WindowHarness h;
+        h.services.settings[QStringLiteral("Tongue")] = 2;
+        QSignalSpy told(h.window.get(), &lw::gui::MainWindow::languageChanged);
+        h.window->activate();
+        QCOMPARE(h.window->language(), lw::Language::French);
+        h.services.capsLock = true;
+        h.ui->passwordEdit->setText(QStringLiteral("secret"));
+        h.ui->textEdit->setPlainText(QStringLiteral("abc"));
+        // Each message box activates the window again; French is already there.
+        h.ui->hideButton->click();
+        h.ui->showButton->click();
+        QCOMPARE(h.services.Texts(),
+            QStringList({ QStringLiteral("Aucune image ouverte"), QStringLiteral("Aucune image ouverte") }));
+        QCOMPARE(h.services.associationWrites, 3);
+        QCOMPARE(told.count(), 1);
+        QCOMPARE(h.ui->passwordGroup->title(), QStringLiteral("Mot de passe [MAJ] ~ 6/80 characters"));
+        QCOMPARE(h.ui->textGroup->title(), QStringLiteral("Texte ~ 29,997 caractères restant"));
     }
 
     void iconOnlyControlsHaveNames()
     {
         WindowHarness h;
-        QCOMPARE(h.window->BitBtn3->accessibleName(), QStringLiteral("Français"));
-        QCOMPARE(h.window->BitBtn4->accessibleName(), QStringLiteral("English"));
-        QCOMPARE(h.window->BitBtn3->toolTip(), QStringLiteral("Français"));
-        QCOMPARE(h.window->BitBtn1->accessibleName(), QStringLiteral("HIDE"));
-        QCOMPARE(h.window->BitBtn2->accessibleName(), QStringLiteral("SHOW"));
-        QVERIFY(!h.window->BitBtn1->icon().isNull());
+        QCOMPARE(h.ui->frenchButton->accessibleName(), QStringLiteral("Français"));
+        QCOMPARE(h.ui->preview->toolTip(), QStringLiteral("Preview"));
+        QCOMPARE(h.ui->englishButton->accessibleName(), QStringLiteral("English"));
+        QCOMPARE(h.ui->frenchButton->toolTip(), QStringLiteral("Français"));
+        QCOMPARE(h.ui->hideButton->accessibleName(), QStringLiteral("HIDE"));
+        QCOMPARE(h.ui->showButton->accessibleName(), QStringLiteral("SHOW"));
+        QVERIFY(!h.ui->hideButton->icon().isNull());
     }
 };
 

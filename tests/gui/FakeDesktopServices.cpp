@@ -12,7 +12,7 @@ QStringList FakeDesktopServices::Texts() const
 
 void FakeDesktopServices::Record(BoxKind kind, const QString& text)
 {
-    boxes.push_back({kind, text});
+    boxes.push_back({ kind, text });
     if (whileShown)
         whileShown(boxes.back());
 }
@@ -39,6 +39,8 @@ std::optional<QString> FakeDesktopServices::OpenFileName(QWidget*, const QString
 
 bool FakeDesktopServices::OpenDocument(const QString& pathOrAddress)
 {
+    if (!documentsOpen)
+        return false;
     openedDocuments.push_back(pathOrAddress);
     return true;
 }
@@ -71,4 +73,4 @@ void FakeDesktopServices::WriteString(const QString& name, const QString& value)
     settingWrites.emplace_back(name, value);
 }
 
-}  // namespace lw::gui::test
+} // namespace lw::gui::test

@@ -1,13 +1,13 @@
 #pragma once
 
+#include "gui/desktop/DesktopServices.h"
+
 #include <QString>
 #include <QVariant>
 #include <deque>
 #include <functional>
 #include <map>
 #include <vector>
-
-#include "gui/desktop/DesktopServices.h"
 
 namespace lw::gui::test {
 
@@ -22,10 +22,11 @@ public:
     };
 
     std::vector<Box> boxes;
-    std::deque<bool> confirmAnswers;                   // empty: No
-    std::deque<std::optional<QString>> openAnswers;    // empty: cancelled
+    std::deque<bool> confirmAnswers; // empty: No
+    std::deque<std::optional<QString>> openAnswers; // empty: cancelled
     std::vector<QString> openFilters;
     std::vector<QString> openedDocuments;
+    bool documentsOpen = true; // false: the desktop has nothing to open them with
     std::map<QString, QVariant> settings;
     std::vector<std::pair<QString, QVariant>> settingWrites;
     bool capsLock = false;
@@ -64,4 +65,4 @@ private:
     void Record(BoxKind kind, const QString& text);
 };
 
-}  // namespace lw::gui::test
+} // namespace lw::gui::test

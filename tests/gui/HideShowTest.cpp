@@ -1,8 +1,13 @@
 // HIDE and SHOW through the main window's own buttons: the checks and their messages in
 // order, the status texts, the lock and the completion step one timer tick later, the
 // report, failures reported and recovered from, and the asymmetric HIDE to a recipient.
+#include "WindowHarness.h"
+#include "core/app/Engine.h"
+#include "core/keys/KeyStore.h"
+
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -15,13 +20,12 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
-#include "WindowHarness.h"
-#include "core/app/Engine.h"
-#include "core/keys/KeyStore.h"
-
-using lw::gui::TLanternwick;
+using lw::gui::MainWindow;
 using lw::gui::test::FakeDesktopServices;
+using lw::gui::test::MainWindowControls;
+using lw::gui::test::PublicKeyFile;
 using lw::gui::test::WindowHarness;
 using BoxKind = lw::gui::test::FakeDesktopServices::BoxKind;
 
@@ -29,19 +33,28 @@ namespace {
 
 constexpr int kTickWait = 5000;
 
-bool Locked(const TLanternwick& w)
+bool Locked(const MainWindowControls& ui)
 {
-    return !w.BitBtn1->isEnabled() && !w.BitBtn2->isEnabled() && !w.Button1->isEnabled() &&
-           !w.About1->isEnabled() && !w.Options1->menuAction()->isEnabled();
+    return !ui.hideButton->isEnabled() && !ui.showButton->isEnabled() && !ui.openButton->isEnabled()
+        && !ui.aboutAction->isEnabled() && !ui.optionsMenu->menuAction()->isEnabled();
 }
 
-bool Unlocked(const TLanternwick& w)
+bool Unlocked(const MainWindowControls& ui)
 {
-    return w.BitBtn1->isEnabled() && w.BitBtn2->isEnabled() && w.Button1->isEnabled() && w.About1->isEnabled() &&
-           w.Options1->menuAction()->isEnabled();
+    return ui.hideButton->isEnabled() && ui.showButton->isEnabled() && ui.openButton->isEnabled()
+        && ui.aboutAction->isEnabled() && ui.optionsMenu->menuAction()->isEnabled();
 }
 
-QString Grouped(qint64 n) { return QLocale().toString(n); }
+QString Grouped(qint64 n)
+{
+    return QLocale().toString(n);
+}
+
+QByteArray Bytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 // A picture carrying a symmetric message, written by the engine itself.
 QString HiddenPicture(const WindowHarness& h, const std::string& text, const std::string& password)
@@ -57,7 +70,7 @@ QString HiddenPicture(const WindowHarness& h, const std::string& text, const std
     return path;
 }
 
-}  // namespace
+} // namespace
 
 class HideShowTest : public QObject {
     Q_OBJECT
@@ -68,210 +81,342 @@ private slots:
     {
         LW_REQUIRE_ENGINE();
         WindowHarness h;
-        TLanternwick& w = *h.window;
-        w.Memo1->setPlainText(QStringLiteral("hello"));
-        w.Edit1->setText(QStringLiteral("12345"));
-        w.BitBtn1->click();
-        w.Memo1->clear();
+        MainWindow& w = *h.window;
+        MainWindowControls& ui = *h.ui;
+        QStringList statuses; // behind each message box
+        h.services.whileShown = [&](const FakeDesktopServices::Box&) { statuses << w.statusText(); };
+        ui.textEdit->setPlainText(QStringLiteral("hello"));
+        ui.passwordEdit->setText(QStringLiteral("12345"));
+        ui.hideButton->click();
+        ui.textEdit->clear();
         h.Open(h.Picture("baseline.jpg"));
-        w.BitBtn1->click();
-        w.Memo1->setPlainText(QStringLiteral("hello"));
-        w.BitBtn1->click();
-        w.RadioButton2->click();
-        w.BitBtn1->click();
-        QCOMPARE(h.services.Texts(), QStringList({
-                                         QStringLiteral("You have no image opened"),
-                                         QStringLiteral("You have no text to hide"),
-                                         QStringLiteral("Your password must be over 6 characters"),
-                                         QStringLiteral("Your must choose a public key"),
-                                     }));
+        ui.hideButton->click();
+        ui.textEdit->setPlainText(QStringLiteral("hello"));
+        ui.hideButton->click();
+        ui.asymmetricButton->click();
+        ui.hideButton->click();
+        QCOMPARE(h.services.Texts(),
+            QStringList({
+                QStringLiteral("You have no image opened"),
+                QStringLiteral("You have no text to hide"),
+                QStringLiteral("Your password must be over 6 characters"),
+                QStringLiteral("Your must choose a public key"),
+            }));
         for (const auto& box : h.services.boxes)
             QCOMPARE(box.kind, BoxKind::Error);
+        // "Coding..." never shows before a refusal.
+        QCOMPARE(statuses, QStringList(4, QString()));
         // A refusal changes nothing.
-        QCOMPARE(w.HiddenFlag(), 0);
-        QCOMPARE(w.StatusText(), QString());
-        QCOMPARE(w.Memo1->toPlainText(), QStringLiteral("hello"));
-        QVERIFY(Unlocked(w));
+        QVERIFY(!w.hidden());
+        QCOMPARE(w.statusText(), QString());
+        QCOMPARE(ui.textEdit->toPlainText(), QStringLiteral("hello"));
+        QVERIFY(Unlocked(ui));
     }
 
     void showChecksComeInOrder()
     {
         LW_REQUIRE_ENGINE();
         WindowHarness h;
-        TLanternwick& w = *h.window;
-        w.Edit1->setText(QStringLiteral("12345"));
-        w.BitBtn2->click();
+        MainWindow& w = *h.window;
+        MainWindowControls& ui = *h.ui;
+        QStringList statuses; // behind each message box
+        h.services.whileShown = [&](const FakeDesktopServices::Box&) { statuses << w.statusText(); };
+        ui.passwordEdit->setText(QStringLiteral("12345"));
+        ui.showButton->click();
         h.Open(h.Picture("baseline.jpg"));
-        w.BitBtn2->click();
+        ui.showButton->click();
         h.Open(HiddenPicture(h, "the text", "secret"));
-        w.BitBtn2->click();
-        QCOMPARE(w.Memo1->toPlainText(), QString());
-        w.Memo1->setPlainText(QStringLiteral("stays until decoding"));
-        w.Edit1->setText(QStringLiteral("wrong!"));
-        w.BitBtn2->click();
-        QCOMPARE(h.services.Texts(), QStringList({
-                                         QStringLiteral("You have no image opened"),
-                                         QStringLiteral("There no message in this picture"),
-                                         QStringLiteral("Your password must be over 6 characters"),
-                                         QStringLiteral("Bad password"),
-                                     }));
+        ui.showButton->click();
+        QCOMPARE(ui.textEdit->toPlainText(), QString());
+        ui.textEdit->setPlainText(QStringLiteral("stays until decoding"));
+        ui.passwordEdit->setText(QStringLiteral("wrong!"));
+        ui.showButton->click();
+        QCOMPARE(h.services.Texts(),
+            QStringList({
+                QStringLiteral("You have no image opened"),
+                QStringLiteral("There no message in this picture"),
+                QStringLiteral("Your password must be over 6 characters"),
+                QStringLiteral("Bad password"),
+            }));
+        QCOMPARE(statuses, QStringList(4, QString()));
         // A wrong key leaves the message box empty and its caption reset.
-        QCOMPARE(w.Memo1->toPlainText(), QString());
-        QCOMPARE(w.GroupBox1->title(), QStringLiteral("Text ~ 30 000 characters resting"));
-        QCOMPARE(w.StatusText(), QString());
-        QVERIFY(Unlocked(w));
+        QCOMPARE(ui.textEdit->toPlainText(), QString());
+        QCOMPARE(ui.textGroup->title(), QStringLiteral("Text ~ 30 000 characters resting"));
+        QCOMPARE(w.statusText(), QString());
+        QVERIFY(Unlocked(ui));
     }
 
     void symmetricHideThenShow_data()
     {
-        QTest::addColumn<QString>("destination");
-        QTest::addColumn<QString>("written");  // file name of the picture that carries the text
+        QTest::addColumn<QString>("typed"); // the destination name as typed; "<dir>/" is the temporary folder
+        QTest::addColumn<QString>("written"); // file name of the picture that carries the text
         QTest::newRow("in place") << QString() << QStringLiteral("picture.jpg");
-        QTest::newRow("into a copy") << QStringLiteral("copy") << QStringLiteral("copy.jpg");
+        // A bare name lands beside the picture, not in the working folder.
+        QTest::newRow("bare name") << QStringLiteral("copy") << QStringLiteral("copy.jpg");
+        QTest::newRow("whole path") << QStringLiteral("<dir>/other.JPG") << QStringLiteral("other.JPG");
     }
 
     void symmetricHideThenShow()
     {
         LW_REQUIRE_ENGINE();
-        QFETCH(QString, destination);
+        QFETCH(QString, typed);
         QFETCH(QString, written);
         WindowHarness h;
-        TLanternwick& w = *h.window;
+        MainWindow& w = *h.window;
+        MainWindowControls& ui = *h.ui;
         const QString text = QStringLiteral("Dear Ann,\nthe key is under the stone — café at 8 €.\n");
         const QString picture = h.Picture("baseline.jpg", "picture.jpg");
-        const QString writtenPath = QFileInfo(picture).dir().filePath(written);
-        const QString typedDestination = destination.isEmpty() ? QString() : QFileInfo(picture).dir().filePath(destination);
+        const QDir folder = QFileInfo(picture).dir();
+        const QString writtenPath = folder.filePath(written);
+        const QString typedDestination = QString(typed).replace(QStringLiteral("<dir>"), folder.path());
+        QVERIFY(QDir::current() != folder);
 
         h.Open(picture);
-        w.Memo1->setPlainText(text);
-        w.Edit1->setText(QStringLiteral("secret"));  // exactly 6 characters
-        w.Edit3->setText(typedDestination);
+        ui.textEdit->setPlainText(text);
+        ui.passwordEdit->setText(QStringLiteral("secret")); // exactly 6 characters
+        ui.destinationEdit->setText(typedDestination);
         bool clearedBeforeReport = false;
         h.services.whileShown = [&](const FakeDesktopServices::Box&) {
-            clearedBeforeReport = w.PicturePath().isEmpty() && w.Edit1->text().isEmpty() &&
-                                  w.Memo1->toPlainText().isEmpty() && w.HiddenFlag() == 0;
+            clearedBeforeReport = w.picturePath().isEmpty() && ui.passwordEdit->text().isEmpty()
+                && ui.textEdit->toPlainText().isEmpty() && !w.hidden();
         };
-        w.BitBtn1->click();
+        ui.hideButton->click();
 
         QVERIFY2(h.services.boxes.empty(), qPrintable(h.services.LastText()));
-        QCOMPARE(w.StatusText(), QStringLiteral("Coding and hide done"));
-        QCOMPARE(w.HiddenFlag(), 1);
-        QVERIFY(Locked(w));
-        QVERIFY(QRegularExpression(QStringLiteral("^[0-9A-F]+$")).match(w.Memo1->toPlainText()).hasMatch());
+        QCOMPARE(w.statusText(), QStringLiteral("Coding and hide done"));
+        QVERIFY(w.hidden());
+        QVERIFY(Locked(ui));
+        QVERIFY(QRegularExpression(QStringLiteral("^[0-9A-F]+$")).match(ui.textEdit->toPlainText()).hasMatch());
 
         QTRY_VERIFY_WITH_TIMEOUT(!h.services.boxes.empty(), kTickWait);
         const qint64 newSize = QFileInfo(writtenPath).size();
         QVERIFY(newSize > 3464);
         QCOMPARE(h.services.boxes.back().kind, BoxKind::Information);
-        QCOMPARE(h.services.LastText(), QStringLiteral("The message is hide in the picture:\n") +
-                                            (destination.isEmpty() ? QString() : writtenPath) +
-                                            QStringLiteral("\nOld file size: 3,464 bytes\nNew file size: ") +
-                                            Grouped(newSize) + QStringLiteral(" bytes"));
+        // The report names the file that carries the message, the picture itself in place.
+        QCOMPARE(h.services.LastText(),
+            QStringLiteral("The message is hide in the picture:\n") + writtenPath
+                + QStringLiteral("\nOld file size: 3,464 bytes\nNew file size: ") + Grouped(newSize)
+                + QStringLiteral(" bytes"));
         QVERIFY(clearedBeforeReport);
-        QCOMPARE(w.StatusText(), QString());
-        QVERIFY(Unlocked(w));
-        QVERIFY(!w.Timer1->isActive());
-        if (!destination.isEmpty())
-            QCOMPARE(QFileInfo(picture).size(), 3464);  // the original stays as it was
+        QCOMPARE(w.statusText(), QString());
+        QVERIFY(Unlocked(ui));
+        QVERIFY(!ui.completionTimer->isActive());
+        if (!typed.isEmpty()) {
+            QCOMPARE(QFileInfo(picture).size(), 3464); // the original stays as it was
+            QVERIFY(!QFile::exists(QDir::current().filePath(written)));
+        }
 
         h.services.Forget();
         h.Open(writtenPath);
-        w.Edit1->setText(QStringLiteral("secret"));
-        w.BitBtn2->click();
+        ui.passwordEdit->setText(QStringLiteral("secret"));
+        ui.showButton->click();
         QVERIFY2(h.services.boxes.empty(), qPrintable(h.services.LastText()));
-        QCOMPARE(w.StatusText(), QStringLiteral("Decoding and show done"));
-        QVERIFY(Locked(w));
-        QCOMPARE(w.Memo1->toPlainText(), text);
-        QTRY_VERIFY_WITH_TIMEOUT(Unlocked(w), kTickWait);
-        QCOMPARE(w.StatusText(), QString());
-        QVERIFY(h.services.boxes.empty());  // SHOW reports nothing more
-        QCOMPARE(w.Memo1->toPlainText(), text);
-        QCOMPARE(w.Edit1->text(), QStringLiteral("secret"));
-        QCOMPARE(w.PicturePath(), writtenPath);
+        QCOMPARE(w.statusText(), QStringLiteral("Decoding and show done"));
+        QVERIFY(Locked(ui));
+        QCOMPARE(ui.textEdit->toPlainText(), text);
+        QTRY_VERIFY_WITH_TIMEOUT(Unlocked(ui), kTickWait);
+        QCOMPARE(w.statusText(), QString());
+        QVERIFY(h.services.boxes.empty()); // SHOW reports nothing more
+        QCOMPARE(ui.textEdit->toPlainText(), text);
+        QCOMPARE(ui.passwordEdit->text(), QStringLiteral("secret"));
+        QCOMPARE(w.picturePath(), writtenPath);
     }
 
     void unexpectedFailureIsReportedAndTheWindowRecovers()
     {
         LW_REQUIRE_ENGINE();
         WindowHarness h;
-        TLanternwick& w = *h.window;
+        MainWindow& w = *h.window;
+        MainWindowControls& ui = *h.ui;
         const QString picture = h.Picture("baseline.jpg");
         h.Open(picture);
-        w.Memo1->setPlainText(QStringLiteral("hello"));
-        w.Edit1->setText(QStringLiteral("secret"));
-        w.Edit3->setText(QFileInfo(picture).dir().filePath(QStringLiteral("no-such-folder/out")));
-        w.BitBtn1->click();
+        ui.textEdit->setPlainText(QStringLiteral("hello"));
+        ui.passwordEdit->setText(QStringLiteral("secret"));
+        ui.destinationEdit->setText(QFileInfo(picture).dir().filePath(QStringLiteral("no-such-folder/out")));
+        ui.hideButton->click();
         QCOMPARE(h.services.boxes.size(), size_t(1));
         QCOMPARE(h.services.boxes[0].kind, BoxKind::Error);
         QVERIFY2(h.services.LastText().startsWith(QStringLiteral("The operation failed: ")),
-                 qPrintable(h.services.LastText()));
+            qPrintable(h.services.LastText()));
         QVERIFY(h.services.LastText().size() > QStringLiteral("The operation failed: ").size());
-        QCOMPARE(w.StatusText(), QString());
-        QCOMPARE(w.HiddenFlag(), 0);
-        QVERIFY(Unlocked(w));
-        QVERIFY(!w.Timer1->isActive());
+        QCOMPARE(w.statusText(), QString());
+        QVERIFY(!w.hidden());
+        QVERIFY(Unlocked(ui));
+        QVERIFY(!ui.completionTimer->isActive());
 
         // The same inputs with a usable destination go through: no "already hide".
         h.services.Forget();
-        w.Edit3->clear();
-        w.BitBtn1->click();
+        ui.destinationEdit->clear();
+        ui.hideButton->click();
         QVERIFY2(h.services.boxes.empty(), qPrintable(h.services.LastText()));
-        QCOMPARE(w.StatusText(), QStringLiteral("Coding and hide done"));
-        QTRY_VERIFY_WITH_TIMEOUT(Unlocked(w), kTickWait);
+        QCOMPARE(w.statusText(), QStringLiteral("Coding and hide done"));
+        QTRY_VERIFY_WITH_TIMEOUT(Unlocked(ui), kTickWait);
     }
 
     void unreadablePictureIsReportedOnShow()
     {
         LW_REQUIRE_ENGINE();
         WindowHarness h;
-        TLanternwick& w = *h.window;
+        MainWindow& w = *h.window;
+        MainWindowControls& ui = *h.ui;
         const QString picture = h.Picture("baseline.jpg");
         h.Open(picture);
         QFile::remove(picture);
-        w.Edit1->setText(QStringLiteral("secret"));
-        w.BitBtn2->click();
+        ui.passwordEdit->setText(QStringLiteral("secret"));
+        ui.showButton->click();
         QCOMPARE(h.services.boxes.size(), size_t(1));
         QCOMPARE(h.services.boxes[0].kind, BoxKind::Error);
-        QCOMPARE(w.StatusText(), QString());
-        QVERIFY(Unlocked(w));
+        QCOMPARE(w.statusText(), QString());
+        QVERIFY(Unlocked(ui));
+    }
+
+    void replacingAFileIsAsked()
+    {
+        LW_REQUIRE_ENGINE();
+        WindowHarness h;
+        MainWindow& w = *h.window;
+        MainWindowControls& ui = *h.ui;
+        const QString picture = h.Picture("baseline.jpg");
+        const QString existing = h.Picture("progressive.jpg", "card.jpg");
+        const QByteArray before = Bytes(existing);
+        h.Open(picture);
+        ui.textEdit->setPlainText(QStringLiteral("hello"));
+        ui.passwordEdit->setText(QStringLiteral("secret"));
+        ui.destinationEdit->setText(QStringLiteral("card"));
+        QStringList statuses;
+        h.services.whileShown = [&](const FakeDesktopServices::Box&) { statuses << w.statusText(); };
+
+        ui.hideButton->click(); // No, the safe answer
+        QCOMPARE(h.services.boxes.size(), size_t(1));
+        QCOMPARE(h.services.boxes[0].kind, BoxKind::Confirm);
+        QCOMPARE(h.services.LastText(),
+            QStringLiteral("This file already exists, do you want to replace it ?\n") + existing);
+        QCOMPARE(Bytes(existing), before);
+        QCOMPARE(QFileInfo(picture).size(), 3464);
+        QCOMPARE(w.statusText(), QString());
+        QVERIFY(!w.hidden());
+        QVERIFY(Unlocked(ui));
+
+        h.services.confirmAnswers.push_back(true);
+        ui.hideButton->click();
+        QCOMPARE(w.statusText(), QStringLiteral("Coding and hide done"));
+        QVERIFY(lw::Inspect(existing.toStdString()).hasMessage);
+        // Nothing said "Coding..." while the question was open.
+        QCOMPARE(statuses, QStringList(2, QString()));
+        QTRY_VERIFY_WITH_TIMEOUT(Unlocked(ui), kTickWait);
+
+        // In French, the question too.
+        h.services.Forget();
+        ui.frenchButton->click();
+        h.Open(picture);
+        ui.textEdit->setPlainText(QStringLiteral("bonjour"));
+        ui.passwordEdit->setText(QStringLiteral("secret"));
+        ui.destinationEdit->setText(QStringLiteral("card"));
+        ui.hideButton->click();
+        QCOMPARE(
+            h.services.LastText(), QStringLiteral("Ce fichier existe déjà, voulez-vous le remplacer ?\n") + existing);
+    }
+
+    void replacingAHiddenMessageIsAsked()
+    {
+        LW_REQUIRE_ENGINE();
+        WindowHarness h;
+        MainWindow& w = *h.window;
+        MainWindowControls& ui = *h.ui;
+        const QString picture = HiddenPicture(h, "the first text", "secret");
+        const QByteArray before = Bytes(picture);
+        h.Open(picture);
+        ui.textEdit->setPlainText(QStringLiteral("the second text"));
+        ui.passwordEdit->setText(QStringLiteral("secret2"));
+        ui.hideButton->click();
+        QCOMPARE(h.services.Texts(),
+            QStringList(
+                { QStringLiteral("This picture already carries a hidden message, do you want to replace it ?") }));
+        QCOMPARE(h.services.boxes[0].kind, BoxKind::Confirm);
+        QCOMPARE(Bytes(picture), before);
+        QVERIFY(!w.hidden());
+
+        h.services.confirmAnswers.push_back(true);
+        ui.hideButton->click();
+        QVERIFY(w.hidden());
+        QTRY_VERIFY_WITH_TIMEOUT(Unlocked(ui), kTickWait);
+        lw::ShowRequest request;
+        request.picturePath = picture.toStdString();
+        request.password = "secret2";
+        QCOMPARE(QString::fromStdString(lw::Show(request).text), QStringLiteral("the second text"));
+
+        // A comment that is no message is replaced without a question.
+        h.services.Forget();
+        const QString commented = h.Picture("two-comments.jpg");
+        h.Open(commented);
+        ui.textEdit->setPlainText(QStringLiteral("text"));
+        ui.passwordEdit->setText(QStringLiteral("secret"));
+        ui.hideButton->click();
+        QVERIFY2(h.services.boxes.empty(), qPrintable(h.services.LastText()));
+        QVERIFY(w.hidden());
+    }
+
+    void aRecipientDeletedBehindTheWindowIsRefused()
+    {
+        LW_REQUIRE_ENGINE();
+        WindowHarness h(false);
+        MainWindow& w = *h.window;
+        MainWindowControls& ui = *h.ui;
+        lw::TKeyStore archive(w.keyFolder());
+        QVERIFY(archive.AddPublicKeyFile(PublicKeyFile(h, "ann", "Ann", "ann@example.org", "ann's password")).ok());
+        QVERIFY(archive.AddPublicKeyFile(PublicKeyFile(h, "bob", "Bob", "bob@example.org", "bob's password")).ok());
+        w.activate();
+        const QString picture = h.Picture("baseline.jpg");
+        const QByteArray before = Bytes(picture);
+        h.Open(picture);
+        ui.recipientList->setCurrentIndex(0); // Ann
+        ui.textEdit->setPlainText(QStringLiteral("for Ann only"));
+
+        // The terminal program, or another copy, deletes Ann: Bob is now first in the archive.
+        QVERIFY(archive.DeleteRecord(0).ok());
+        ui.hideButton->click();
+        QCOMPARE(h.services.Texts(),
+            QStringList(
+                { QStringLiteral("This public key is no longer in your key list.\nThe list is up to date again: "
+                                 "choose the recipient again.") }));
+        QCOMPARE(h.services.boxes[0].kind, BoxKind::Error);
+        QCOMPARE(Bytes(picture), before);
+        QVERIFY(!w.hidden());
+        QCOMPARE(w.statusText(), QString());
+        QCOMPARE(ui.recipientList->count(), 1);
+        QCOMPARE(ui.recipientList->itemText(0), QStringLiteral("Bob - bob@example.org"));
+        QCOMPARE(ui.recipientList->currentIndex(), -1);
+        QVERIFY(Unlocked(ui));
     }
 
     void asymmetricHideToTheSecondOfTwoRecipients()
     {
         LW_REQUIRE_ENGINE();
         WindowHarness h(false);
-        const auto keyPair = [&](const char* folder, const char* name, const char* email, const char* password) {
-            lw::TKeyStore store(h.dir.Path() / folder);
-            const auto made = store.CreateKeyPair(name, email, password, "01/02/2024", "10:00:00");
-            if (!made.ok())
-                qFatal("key pair: %s", made.reason.c_str());
-            std::string exported;
-            store.ExportPublicKey((h.dir.Path() / folder).string() + "/" + name, &exported);
-            return exported;
-        };
-        const std::string ann = keyPair("ann", "Ann", "ann@example.org", "ann's password");
-        const std::string bob = keyPair("bob", "Bob", "bob@example.org", "bob's password");
-        lw::TKeyStore archive(h.window->KeyFolder());
+        const std::string ann = PublicKeyFile(h, "ann", "Ann", "ann@example.org", "ann's password");
+        const std::string bob = PublicKeyFile(h, "bob", "Bob", "bob@example.org", "bob's password");
+        lw::TKeyStore archive(h.window->keyFolder());
         QVERIFY(archive.AddPublicKeyFile(ann).ok());
         QVERIFY(archive.AddPublicKeyFile(bob).ok());
 
-        TLanternwick& w = *h.window;
-        w.FormActivate();
-        QCOMPARE(w.ComboBox1->count(), 2);
-        QCOMPARE(w.ComboBox1->itemText(0), QStringLiteral("Ann - ann@example.org"));
-        QCOMPARE(w.ComboBox1->itemText(1), QStringLiteral("Bob - bob@example.org"));
-        QCOMPARE(w.ComboBox1->currentIndex(), -1);
+        MainWindow& w = *h.window;
+        MainWindowControls& ui = *h.ui;
+        w.activate();
+        QCOMPARE(ui.recipientList->count(), 2);
+        QCOMPARE(ui.recipientList->itemText(0), QStringLiteral("Ann - ann@example.org"));
+        QCOMPARE(ui.recipientList->itemText(1), QStringLiteral("Bob - bob@example.org"));
+        QCOMPARE(ui.recipientList->currentIndex(), -1);
 
         const QString picture = h.Picture("baseline.jpg");
         h.Open(picture);
-        w.ComboBox1->setCurrentIndex(1);
-        w.Memo1->setPlainText(QStringLiteral("for Bob only"));
-        w.Edit1->setText(QStringLiteral("ignored"));
-        w.BitBtn1->click();
+        ui.recipientList->setCurrentIndex(1);
+        ui.textEdit->setPlainText(QStringLiteral("for Bob only"));
+        ui.passwordEdit->setText(QStringLiteral("ignored"));
+        ui.hideButton->click();
         QVERIFY2(h.services.boxes.empty(), qPrintable(h.services.LastText()));
         // The exchanged value on its own first line, then the hexadecimal text.
         QVERIFY(QRegularExpression(QStringLiteral("^[0-9A-F]{1,64}\\n[0-9A-F]+$"))
-                    .match(w.Memo1->toPlainText())
+                    .match(ui.textEdit->toPlainText())
                     .hasMatch());
         QTRY_VERIFY_WITH_TIMEOUT(!h.services.boxes.empty(), kTickWait);
         QCOMPARE(h.services.boxes.back().kind, BoxKind::Information);

@@ -162,6 +162,11 @@ HideResult Hide(const HideRequest& request)
         if (result.comment.size() > TJPGComment::kMaxComment)
             return Refuse<R>(Msg::MessageTooLong);
 
+        if (request.checksPassed && !request.checksPassed()) {
+            HideResult cancelled;
+            cancelled.outcome = Outcome::Cancelled;
+            return cancelled;
+        }
         result.oldSize = FileSize(request.picturePath);
         TJPGComment jpeg;
         jpeg.SetFileName(request.picturePath);
@@ -192,9 +197,11 @@ ShowResult Show(const ShowRequest& request)
         const size_t passwordChars = CountCharacters(request.password);
         std::optional<DecodedComment> decoded;
         std::string key;
+        if (request.mode == CipherMode::Symmetric && passwordChars < kMinPasswordCharacters)
+            return Refuse<R>(Msg::PasswordTooShort);
+        if (request.checksPassed)
+            request.checksPassed();
         if (request.mode == CipherMode::Symmetric) {
-            if (passwordChars < kMinPasswordCharacters)
-                return Refuse<R>(Msg::PasswordTooShort);
             key = ToCodePage(request.password);
             decoded = DecodeSymmetricComment(comment);
         } else {

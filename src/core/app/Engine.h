@@ -34,6 +34,10 @@ struct HideRequest {
     // message can only ever be encrypted for the person the user saw.
     std::optional<KeyRecord> recipient;
     bool alreadyHidden = false;
+    // Called once every check has passed, just before anything is written, so a program can
+    // ask before replacing a file or tell that the work has begun. false cancels: the result
+    // is Outcome::Cancelled and nothing is written.
+    std::function<bool()> checksPassed;
 };
 
 struct HideResult {
@@ -63,6 +67,9 @@ struct ShowRequest {
     // Asymmetric mode: asks for the password of the own key pair once the picture is known
     // to carry a comment; nothing means the user cancelled.
     std::function<std::optional<std::string>()> askKeyPairPassword;
+    // Called once the picture is known to carry a comment and the password's length passed,
+    // before the key step.
+    std::function<void()> checksPassed;
 };
 
 struct ShowResult {

@@ -9,54 +9,66 @@ struct Pair {
     Caption id;
     const char* english;
     const char* french;
+    Placement englishPlace {}; // width 0: the control keeps its place
+    Placement frenchPlace {};
 };
 
 // UTF-8. Where a text stays the same in both languages it is written twice.
 constexpr Pair kTable[] = {
-    {Caption::WindowTitle, "Lanternwick", "Lanternwick"},
-    {Caption::Options, "Options", "Options"},
-    {Caption::MaskedPassword, "Masked password", "Mot de passe masqué"},
-    {Caption::ErasePicture, "Erase picture", "Effacer image"},
-    {Caption::ClearAll, "Clear all", "Tout effacer"},
-    {Caption::Tools, "Tools", "Outils"},
-    {Caption::CreateKey, "Create key", "Créer clef"},
-    {Caption::ExportKey, "Export key", "Exporter clef"},
-    {Caption::Keys, "Keys", "Clefs"},
-    {Caption::QuestionMark, "?", "?"},
-    {Caption::Help, "Help", "Aide"},
-    {Caption::About, "About", "A propos de"},
-    {Caption::Website, "Website", "Site web"},
-    {Caption::TypeOfEncryption, "Type of encryption", "Type de cryptage"},
-    {Caption::Asymmetric, "Asymmetric (public/private keys)", "Asymétrique (clefs publique/privée)"},
-    {Caption::Symmetric, "Symmetric (secret key)", "Symétrique (clef secrète)"},
-    {Caption::PublicKeyChoice, "Public key choice", "Choix clef publique"},
-    {Caption::Password, "Password", "Mot de passe"},
-    {Caption::PasswordCaps, "Password [MAJ]", "Mot de passe [MAJ]"},
-    {Caption::PasswordCounter, "Password ~ ", "Mot de passe ~ "},
-    {Caption::PasswordCapsCounter, "Password [MAJ] ~ ", "Mot de passe [MAJ] ~ "},
-    {Caption::PasswordOneCharacter, "/80 character", "/80 character"},
-    {Caption::PasswordCharacters, "/80 characters", "/80 characters"},
-    {Caption::Picture, "Picture", "Image"},
-    {Caption::DestinationName, "Destination name", "Nom de destination"},
-    {Caption::Open, "Open", "Ouvrir"},
-    {Caption::Preview, "Preview", "Visualisation"},
-    {Caption::TextFresh, "Text ~ 30 000 characters resting", "Texte ~ 30 000 caractères restants"},
-    {Caption::TextCleared, "Text ~ 30 000 characters resting", "Texte ~ 30 000 caractères restant"},
-    {Caption::TextCounter, "Text ~ ", "Texte ~ "},
-    {Caption::OneCharacterResting, " character resting", " caractères restant"},
-    {Caption::CharactersResting, " characters resting", " caractères restant"},
-    {Caption::Hide, "HIDE", "CACHER"},
-    {Caption::Show, "SHOW", "MONTRER"},
-    {Caption::OpenPictureFilter, "Image file JPEG (*.jpg)|*.jpg;*.jpeg", "Fichier image JPEG (*.jpg)|*.jpg;*.jpeg"},
-    {Caption::FrenchHint, "Français", "Français"},
-    {Caption::EnglishHint, "English", "English"},
-    {Caption::EraseConfirm, "Are you shure you want to erase this picture ?",
-     "Êtes-vous sûr de vouloir effacer cette image ?"},
-    {Caption::EraseFailed, "The picture could not be erased: ", "L'image n'a pas pu être effacée : "},
-    {Caption::HelpFile, "Help.html", "Aide.html"},
-    {Caption::HyperLink, "Lanternwick ~ free software by OSPREYWORK", "Lanternwick ~ free software by OSPREYWORK"},
-    {Caption::WebsiteAddress, "https://ospreywork.example.org/lanternwick/",
-     "https://ospreywork.example.org/lanternwick/"},
+    { Caption::WindowTitle, "Lanternwick", "Lanternwick" },
+    { Caption::Options, "Options", "Options" },
+    { Caption::MaskedPassword, "Masked password", "Mot de passe masqué" },
+    { Caption::ErasePicture, "Erase picture", "Effacer image" },
+    { Caption::ClearAll, "Clear all", "Tout effacer" },
+    { Caption::Tools, "Tools", "Outils" },
+    { Caption::CreateKey, "Create key", "Créer clef" },
+    { Caption::ExportKey, "Export key", "Exporter clef" },
+    { Caption::Keys, "Keys", "Clefs" },
+    { Caption::QuestionMark, "?", "?" },
+    { Caption::Help, "Help", "Aide" },
+    { Caption::About, "About", "A propos de" },
+    { Caption::Website, "Website", "Site web" },
+    { Caption::TypeOfEncryption, "Type of encryption", "Type de cryptage" },
+    { Caption::Asymmetric, "Asymmetric (public/private keys)", "Asymétrique (clefs publique/privée)", { 8, 223 },
+        { 2, 263 } },
+    { Caption::Symmetric, "Symmetric (secret key)", "Symétrique (clef secrète)", { 293, 162 }, { 286, 176 } },
+    { Caption::PublicKeyChoice, "Public key choice", "Choix clef publique" },
+    { Caption::Password, "Password", "Mot de passe" },
+    { Caption::PasswordCaps, "Password [MAJ]", "Mot de passe [MAJ]" },
+    { Caption::PasswordCounter, "Password ~ ", "Mot de passe ~ " },
+    { Caption::PasswordCapsCounter, "Password [MAJ] ~ ", "Mot de passe [MAJ] ~ " },
+    { Caption::PasswordOneCharacter, "/80 character", "/80 character" },
+    { Caption::PasswordCharacters, "/80 characters", "/80 characters" },
+    { Caption::Picture, "Picture", "Image" },
+    { Caption::DestinationName, "Destination name", "Nom de destination" },
+    { Caption::Open, "Open", "Ouvrir" },
+    { Caption::Preview, "Preview", "Visualisation" },
+    { Caption::TextFresh, "Text ~ 30 000 characters resting", "Texte ~ 30 000 caractères restants" },
+    { Caption::TextCleared, "Text ~ 30 000 characters resting", "Texte ~ 30 000 caractères restant" },
+    { Caption::TextCounter, "Text ~ ", "Texte ~ " },
+    { Caption::OneCharacterResting, " character resting", " caractères restant" },
+    { Caption::CharactersResting, " characters resting", " caractères restant" },
+    { Caption::Hide, "HIDE", "CACHER", { 64, 89 }, { 53, 110 } },
+    { Caption::Show, "SHOW", "MONTRER", { 304, 91 }, { 288, 120 } },
+    { Caption::OpenPictureFilter, "Image file JPEG (*.jpg)|*.jpg;*.jpeg", "Fichier image JPEG (*.jpg)|*.jpg;*.jpeg" },
+    { Caption::FrenchHint, "Français", "Français" },
+    { Caption::EnglishHint, "English", "English" },
+    { Caption::EraseConfirm, "Are you shure you want to erase this picture ?",
+        "Êtes-vous sûr de vouloir effacer cette image ?" },
+    { Caption::EraseFailed, "The picture could not be erased: ", "L'image n'a pas pu être effacée : " },
+    { Caption::ReplaceFileConfirm, "This file already exists, do you want to replace it ?\n",
+        "Ce fichier existe déjà, voulez-vous le remplacer ?\n" },
+    { Caption::ReplaceMessageConfirm, "This picture already carries a hidden message, do you want to replace it ?",
+        "Cette image porte déjà un message caché, voulez-vous le remplacer ?" },
+    { Caption::RecipientGone,
+        "This public key is no longer in your key list.\nThe list is up to date again: choose the recipient again.",
+        "Cette clef publique n'est plus dans votre liste de clefs.\nLa liste est à jour : choisissez à nouveau le "
+        "destinataire." },
+    { Caption::PageNotOpened, "This page could not be opened:\n", "Cette page n'a pas pu être ouverte :\n" },
+    { Caption::HelpFile, "Help.html", "Aide.html" },
+    { Caption::HyperLink, "Lanternwick ~ free software by OSPREYWORK", "Lanternwick ~ free software by OSPREYWORK" },
+    { Caption::WebsiteAddress, "https://ospreywork.example.org/lanternwick/",
+        "https://ospreywork.example.org/lanternwick/" },
 };
 
 constexpr bool TableInOrder()
@@ -68,12 +80,21 @@ constexpr bool TableInOrder()
 }
 static_assert(TableInOrder(), "every caption has one row, in the order of Caption");
 
-}  // namespace
+} // namespace
 
-QString Text(Caption id, int languageState)
+QString Text(Caption id, Language language)
 {
     const Pair& p = kTable[static_cast<size_t>(id)];
-    return QString::fromUtf8(languageState == 1 ? p.english : p.french);
+    return QString::fromUtf8(language == Language::English ? p.english : p.french);
 }
 
-}  // namespace lw::gui
+std::optional<Placement> PlacementOf(Caption id, Language language)
+{
+    const Pair& p = kTable[static_cast<size_t>(id)];
+    const Placement& place = language == Language::English ? p.englishPlace : p.frenchPlace;
+    if (place.width == 0)
+        return std::nullopt;
+    return place;
+}
+
+} // namespace lw::gui

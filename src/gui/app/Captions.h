@@ -1,6 +1,9 @@
 #pragma once
 
+#include "core/base/Messages.h"
+
 #include <QString>
+#include <optional>
 
 namespace lw::gui {
 
@@ -26,32 +29,47 @@ enum class Caption {
     Symmetric,
     PublicKeyChoice,
     Password,
-    PasswordCaps,          // "Password [MAJ]"
-    PasswordCounter,       // "Password ~ "
-    PasswordCapsCounter,   // "Password [MAJ] ~ "
-    PasswordOneCharacter,  // "/80 character"
-    PasswordCharacters,    // "/80 characters"
+    PasswordCaps, // "Password [MAJ]"
+    PasswordCounter, // "Password ~ "
+    PasswordCapsCounter, // "Password [MAJ] ~ "
+    PasswordOneCharacter, // "/80 character"
+    PasswordCharacters, // "/80 characters"
     Picture,
     DestinationName,
     Open,
     Preview,
-    TextFresh,             // the message group box as the language switch leaves it
-    TextCleared,           // the same after Clear all and a failed SHOW
-    TextCounter,           // "Text ~ "
-    OneCharacterResting,   // after a count of at most 1
+    TextFresh, // the message group box as the language switch leaves it
+    TextCleared, // the same after Clear all and a failed SHOW
+    TextCounter, // "Text ~ "
+    OneCharacterResting, // after a count of at most 1
     CharactersResting,
     Hide,
     Show,
     OpenPictureFilter,
-    FrenchHint,            // the flag buttons' hints stay as they are in both languages
+    FrenchHint, // the flag buttons' hints stay as they are in both languages
     EnglishHint,
     EraseConfirm,
     EraseFailed,
+    ReplaceFileConfirm, // HIDE into a destination that exists; the path follows
+    ReplaceMessageConfirm, // HIDE in place into a picture that carries a message
+    RecipientGone, // the chosen public key left the archive behind the window's back
+    PageNotOpened, // help or website; the page follows
     HelpFile,
     HyperLink,
     WebsiteAddress,
 };
 
-QString Text(Caption id, int languageState);
+QString Text(Caption id, Language language);
 
-}  // namespace lw::gui
+// Where a control whose caption changes length sits: its left edge and width in the
+// window's pixels.
+struct Placement {
+    int left = 0;
+    int width = 0;
+};
+
+// The placement of a caption's control in a language; nothing for the captions whose
+// control keeps its place.
+std::optional<Placement> PlacementOf(Caption id, Language language);
+
+} // namespace lw::gui

@@ -97,6 +97,7 @@ TEST(Engine, HideChecksInOrder)
         HideRequest request;
         Msg expected;
     };
+    int asked = 0;  // a refusal comes before the caller is told the checks passed
     const std::optional<KeyRecord> none;
     const std::optional<KeyRecord> ann = KeyRecord {"Ann", "ann@example.org", "0123456789ABCDEF"};
     const std::optional<KeyRecord> keyless = KeyRecord {"Ann", "ann@example.org", ""};
@@ -109,6 +110,10 @@ TEST(Engine, HideChecksInOrder)
         r.password = std::move(password);
         r.recipient = std::move(recipient);
         r.alreadyHidden = hidden;
+        r.checksPassed = [&asked] {
+            ++asked;
+            return true;
+        };
         return r;
     };
     const Case cases[] = {
@@ -135,6 +140,7 @@ TEST(Engine, HideChecksInOrder)
         EXPECT_EQ(r.outcome, Outcome::Refused) << c.what;
         EXPECT_EQ(r.message, c.expected) << c.what;
     }
+    EXPECT_EQ(asked, 0);
     EXPECT_TRUE(ReadFileBytes(pic) == before);
     EXPECT_EQ(fs::directory_iterator(dir.Path())->path().filename(), "baseline.jpg");
 }
@@ -163,6 +169,29 @@ TEST(Engine, HideIntoADestinationLeavesThePictureAlone)
     EXPECT_EQ(ShowSymmetric(pic, "secret").message, Msg::NoMessage);
 }
 
+TEST(Engine, HideCancelledOnceTheChecksPassedWritesNothing)
+{
+    TempDir dir;
+    const std::string pic = CopyFixture(dir, "baseline.jpg");
+    const std::string before = ReadFileBytes(pic);
+    for (const std::string& destination : {std::string(), dir.File("copy")}) {
+        HideRequest r;
+        r.picturePath = pic;
+        r.destination = destination;
+        r.message = "text";
+        r.password = "secret";
+        int asked = 0;
+        r.checksPassed = [&asked] {
+            ++asked;
+            return false;
+        };
+        EXPECT_EQ(Hide(r).outcome, Outcome::Cancelled);
+        EXPECT_EQ(asked, 1);
+    }
+    EXPECT_TRUE(ReadFileBytes(pic) == before);
+    EXPECT_FALSE(fs::exists(dir.File("copy.jpg")));
+}
+
 TEST(Engine, ShowOutcomes)
 {
     TempDir dir;
@@ -174,18 +203,25 @@ TEST(Engine, ShowOutcomes)
         const char* what;
         std::string picture, password;
         Msg expected;
+        bool pastTheChecks;  // the refusal comes from decoding, not from a check
     } cases[] = {
-        {"no picture", "", "secret", Msg::NoPicture},
-        {"no comment", none, "x", Msg::NoMessage},
-        {"plain words", plain, "secret", Msg::NoMessage},
-        {"password too short", pic, "12345", Msg::PasswordTooShort},
-        {"wrong password", pic, "secreT", Msg::BadPassword},
-        {"wrong password of another length", pic, "secret!", Msg::BadPassword},
+        {"no picture", "", "secret", Msg::NoPicture, false},
+        {"no comment", none, "x", Msg::NoMessage, false},
+        {"plain words", plain, "secret", Msg::NoMessage, true},
+        {"password too short", pic, "12345", Msg::PasswordTooShort, false},
+        {"wrong password", pic, "secreT", Msg::BadPassword, true},
+        {"wrong password of another length", pic, "secret!", Msg::BadPassword, true},
     };
     for (const auto& c : cases) {
-        const auto r = ShowSymmetric(c.picture, c.password);
+        ShowRequest request;
+        request.picturePath = c.picture;
+        request.password = c.password;
+        bool told = false;
+        request.checksPassed = [&told] { told = true; };
+        const auto r = Show(request);
         EXPECT_EQ(r.outcome, Outcome::Refused) << c.what;
         EXPECT_EQ(r.message, c.expected) << c.what;
+        EXPECT_EQ(told, c.pastTheChecks) << c.what;
     }
     const auto unreadable = ShowSymmetric(dir.File("missing.jpg"), "secret");
     EXPECT_EQ(unreadable.outcome, Outcome::Failed);
