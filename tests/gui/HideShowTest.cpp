@@ -6,6 +6,7 @@
 #include "core/keys/KeyStore.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -111,6 +112,26 @@ private slots:
         QCOMPARE(w.statusText(), QString());
         QCOMPARE(ui.textEdit->toPlainText(), QStringLiteral("hello"));
         QVERIFY(Unlocked(ui));
+    }
+
+    void theKeyboardReachesEveryControl()
+    {
+        WindowHarness h;
+        MainWindowControls& ui = *h.ui;
+        h.window->show();
+        QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
+        ui.passwordEdit->setFocus();
+        const QWidget* expected[]
+            = { ui.textEdit, ui.pictureEdit, ui.openButton, ui.destinationEdit, ui.hideButton, ui.showButton };
+        for (const QWidget* next : expected) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), next);
+        }
+        QCOMPARE(ui.textEdit->toPlainText(), QString());
+        // Enter presses the button that has the focus.
+        ui.hideButton->setFocus();
+        QTest::keyClick(ui.hideButton, Qt::Key_Return);
+        QCOMPARE(h.services.Texts(), QStringList({ QStringLiteral("You have no image opened") }));
     }
 
     void showChecksComeInOrder()
