@@ -32,8 +32,9 @@ void QtDesktopServices::ShowInformation(QWidget* parent, const QString& text)
 
 bool QtDesktopServices::Confirm(QWidget* parent, const QString& text)
 {
+    // No is the safe answer of every delete or replace question: Enter gives it.
     return QMessageBox::question(parent, QCoreApplication::applicationName(), text,
-                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
 }
 
 QString QtDesktopServices::QtFilter(const QString& filter)
