@@ -1,10 +1,12 @@
-// Start-up: the application and its title, the main window, the single-instance guard, then
-// the event loop.
+// Start-up: the application and its title, the import of a ".pkey" file named on the command
+// line, or the main window, the single-instance guard and the event loop.
 #include "core/keys/KeyStore.h"
 #include "gui/app/Captions.h"
 #include "gui/app/MainWindow.h"
 #include "gui/desktop/QtDesktopServices.h"
 #include "gui/desktop/TVrRunOnce.h"
+#include "gui/keys/KeyWindow.h"
+#include "gui/keys/StartupImport.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -18,6 +20,13 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(title);
     try {
         lw::gui::QtDesktopServices services;
+
+        // A ".pkey" file opened from the desktop: its key joins the archive and the program
+        // ends, also while another copy runs.
+        const QString commandLine = QApplication::arguments().mid(1).join(u' ');
+        if (!commandLine.isEmpty() && lw::gui::KeyWindow::isPublicKeyFile(commandLine))
+            return lw::gui::RunStartupImport(services, lw::DefaultKeyFolder(), commandLine);
+
         lw::gui::MainWindow window(services, lw::DefaultKeyFolder());
 
         // A copy already running is brought to the front, and this one ends before showing
@@ -27,8 +36,7 @@ int main(int argc, char** argv)
             return 0;
         guard.OnRestore = [&window] { window.bringToFront(); };
 
-        // The key window, the ".pkey" path of the command line and the About box join here
-        // once they exist.
+        // The About box joins here once it exists.
 
         if (const QScreen* screen = window.screen()) {
             QRect frame = window.frameGeometry();

@@ -1,12 +1,5 @@
 // The desktop components on their own: the lock-key monitor, the block file copier, the
 // ".pkey" association files and the scaled preview decoding.
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QTest>
-#include <QWidget>
-#include <sys/stat.h>
-
 #include "FakeDesktopServices.h"
 #include "core/base/Errors.h"
 #include "gui/app/JpegPreview.h"
@@ -14,6 +7,15 @@
 #include "gui/desktop/TKeyState.h"
 #include "gui/desktop/TVrCopyFile.h"
 #include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+#include <QWidget>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace lw::gui;
 using lw::gui::test::FakeDesktopServices;
@@ -33,7 +35,7 @@ void Write(const QString& path, const QByteArray& bytes)
     f.write(bytes);
 }
 
-}  // namespace
+} // namespace
 
 class DesktopComponentsTest : public QObject {
     Q_OBJECT
@@ -55,7 +57,7 @@ private slots:
         widget.show();
         QVERIFY(QTest::qWaitForWindowActive(&widget));
         // The application became active: all four fire, in this order.
-        QTRY_COMPARE(fired, QStringList({"num", "scroll", "caps", "insert"}));
+        QTRY_COMPARE(fired, QStringList({ "num", "scroll", "caps", "insert" }));
         fired.clear();
         QWindow* window = widget.windowHandle();
         QTest::keyPress(window, Qt::Key_CapsLock);
@@ -64,7 +66,7 @@ private slots:
         QTest::keyClick(window, Qt::Key_Insert);
         QTest::keyClick(window, Qt::Key_NumLock);
         QTest::keyClick(window, Qt::Key_ScrollLock);
-        QCOMPARE(fired, QStringList({"caps", "insert", "num", "scroll"}));
+        QCOMPARE(fired, QStringList({ "caps", "insert", "num", "scroll" }));
         QCOMPARE(services.capsLockPresses, 1);
 
         services.capsLock = true;
@@ -75,9 +77,9 @@ private slots:
     {
         QTest::addColumn<int>("size");
         QTest::addColumn<QList<qint64>>("progress");
-        QTest::newRow("empty") << 0 << QList<qint64> {0};
-        QTest::newRow("one block exactly") << 1024 << QList<qint64> {1024, 1024};
-        QTest::newRow("two and a bit") << 2100 << QList<qint64> {1024, 2048, 2100};
+        QTest::newRow("empty") << 0 << QList<qint64> { 0 };
+        QTest::newRow("one block exactly") << 1024 << QList<qint64> { 1024, 1024 };
+        QTest::newRow("two and a bit") << 2100 << QList<qint64> { 1024, 2048, 2100 };
     }
 
     void copyFileInBlocks()
@@ -153,6 +155,77 @@ private slots:
         QVERIFY(!QFile::exists(copy.DestFile));
     }
 
+    void copyFileRefusesItsOwnSource_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("same name") << "same";
+        QTest::newRow("another spelling") << "dots";
+        QTest::newRow("symbolic link") << "symlink";
+        QTest::newRow("hard link") << "hardlink";
+    }
+
+    void copyFileRefusesItsOwnSource()
+    {
+        // Opening the destination for writing would empty the source before it is read.
+        QFETCH(QString, how);
+        lw::test::TempDir dir;
+        const QString source = QString::fromStdString(dir.File("Key.pkey"));
+        const QByteArray bytes(3000, 'k');
+        Write(source, bytes);
+        QString dest = source;
+        if (how == QLatin1String("dots"))
+            dest = QString::fromStdString(dir.Path().string()) + QStringLiteral("/./../")
+                + QFileInfo(QString::fromStdString(dir.Path().string())).fileName() + QStringLiteral("/Key.pkey");
+        else if (how == QLatin1String("symlink"))
+            QVERIFY(QFile::link(source, dest = QString::fromStdString(dir.File("link.pkey"))));
+        else if (how == QLatin1String("hardlink"))
+            QCOMPARE(::link(QFile::encodeName(source).constData(),
+                         QFile::encodeName(dest = QString::fromStdString(dir.File("hard.pkey"))).constData()),
+                0);
+
+        TVrCopyFile copy;
+        copy.SourceFile = source;
+        copy.DestFile = dest;
+        int after = 0;
+        copy.AfterCopy = [&](TVrCopyFile*) { ++after; };
+        QVERIFY_THROWS_EXCEPTION(lw::EFileError, copy.Execute());
+        QCOMPARE(after, 1);
+        QCOMPARE(Read(source), bytes);
+    }
+
+    void copyFileRefusesASpecialSource()
+    {
+        // A device never ends: the copy would fill the disk.
+        lw::test::TempDir dir;
+        TVrCopyFile copy;
+        copy.SourceFile = QStringLiteral("/dev/zero");
+        copy.DestFile = QString::fromStdString(dir.File("dest"));
+        QVERIFY_THROWS_EXCEPTION(lw::EFileError, copy.Execute());
+        QVERIFY(!QFile::exists(copy.DestFile));
+    }
+
+    void copyFileAfterCopyFailureReachesTheCaller()
+    {
+        lw::test::TempDir dir;
+        const QString source = QString::fromStdString(dir.File("source"));
+        Write(source, "key");
+        TVrCopyFile copy;
+        copy.SourceFile = source;
+        copy.DestFile = QString::fromStdString(dir.File("dest"));
+        copy.AfterCopy = [](TVrCopyFile*) { throw std::runtime_error("after copy"); };
+        // After a copy that worked, the callback's own failure is what the caller hears.
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, copy.Execute());
+        QCOMPARE(Read(copy.DestFile), QByteArray("key"));
+
+        // After a failed copy, the copy's failure is, whatever the callback does.
+        copy.SourceFile = QString::fromStdString(dir.File("missing"));
+        try {
+            copy.Execute();
+            QFAIL("the copy of a missing file went through");
+        } catch (const lw::EFileError&) {
+        }
+    }
+
     void associationIsWrittenWhenMissingOrDifferent()
     {
         lw::test::TempDir dir;
@@ -182,9 +255,12 @@ private slots:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("exec");
-        QTest::newRow("plain") << "/usr/bin/lanternwick" << "\"/usr/bin/lanternwick\"";
-        QTest::newRow("quote and dollar") << "/a\"b$c" << "\"/a\\\\\"b\\\\$c\"";
-        QTest::newRow("backslash") << "/a\\b" << "\"/a\\\\\\\\b\"";
+        QTest::newRow("plain") << "/usr/bin/lanternwick"
+                               << "\"/usr/bin/lanternwick\"";
+        QTest::newRow("quote and dollar") << "/a\"b$c"
+                                          << "\"/a\\\\\"b\\\\$c\"";
+        QTest::newRow("backslash") << "/a\\b"
+                                   << "\"/a\\\\\\\\b\"";
     }
 
     void desktopExecQuoting()
@@ -217,8 +293,8 @@ private slots:
     {
         QTest::addColumn<QString>("fixture");
         QTest::addColumn<bool>("decodes");
-        for (const char* name : {"baseline.jpg", "progressive.jpg", "grayscale.jpg", "cmyk.jpg", "arithmetic.jpg",
-                                 "restart.jpg", "exif.jpg", "truncated.jpg"})
+        for (const char* name : { "baseline.jpg", "progressive.jpg", "grayscale.jpg", "cmyk.jpg", "arithmetic.jpg",
+                 "restart.jpg", "exif.jpg", "truncated.jpg" })
             QTest::newRow(name) << QString::fromLatin1(name) << true;
         QTest::newRow("not-a-jpeg.jpg") << "not-a-jpeg.jpg" << false;
         QTest::newRow("missing file") << "no-such-file.jpg" << false;
@@ -232,14 +308,14 @@ private slots:
         QCOMPARE(!image.isNull(), decodes);
         if (decodes) {
             QVERIFY(image.width() >= 40 && image.height() >= 30);
-            QVERIFY(image.width() < 160);  // scaled down, not decoded whole
+            QVERIFY(image.width() < 160); // scaled down, not decoded whole
         }
     }
 
     void cmykPreviewHasColours()
     {
         // The CMYK fixture is the same rose as baseline.jpg: both previews are reddish.
-        for (const char* name : {"cmyk.jpg", "baseline.jpg"}) {
+        for (const char* name : { "cmyk.jpg", "baseline.jpg" }) {
             const QImage image = DecodePreview(lw::test::FixturePath(name), QSize(140, 92));
             const QColor c = image.scaled(1, 1, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).pixelColor(0, 0);
             QVERIFY2(c.red() > c.blue(), name);

@@ -37,6 +37,17 @@ std::optional<QString> FakeDesktopServices::OpenFileName(QWidget*, const QString
     return answer;
 }
 
+std::optional<QString> FakeDesktopServices::SaveFileName(
+    QWidget*, const QString& filter, const QString& defaultSuffix, const QString& proposed)
+{
+    saveRequests.push_back({ filter, defaultSuffix, proposed });
+    if (saveAnswers.empty())
+        return std::nullopt;
+    auto answer = saveAnswers.front();
+    saveAnswers.pop_front();
+    return answer;
+}
+
 bool FakeDesktopServices::OpenDocument(const QString& pathOrAddress)
 {
     if (!documentsOpen)

@@ -25,6 +25,13 @@ public:
     std::deque<bool> confirmAnswers; // empty: No
     std::deque<std::optional<QString>> openAnswers; // empty: cancelled
     std::vector<QString> openFilters;
+    struct SaveRequest {
+        QString filter;
+        QString defaultSuffix;
+        QString proposed;
+    };
+    std::deque<std::optional<QString>> saveAnswers; // empty: cancelled
+    std::vector<SaveRequest> saveRequests;
     std::vector<QString> openedDocuments;
     bool documentsOpen = true; // false: the desktop has nothing to open them with
     std::map<QString, QVariant> settings;
@@ -48,10 +55,8 @@ public:
     void ShowInformation(QWidget*, const QString& text) override { Record(BoxKind::Information, text); }
     bool Confirm(QWidget*, const QString& text) override;
     std::optional<QString> OpenFileName(QWidget*, const QString& filter) override;
-    std::optional<QString> SaveFileName(QWidget*, const QString&, const QString&, const QString&) override
-    {
-        return std::nullopt;
-    }
+    std::optional<QString> SaveFileName(
+        QWidget*, const QString& filter, const QString& defaultSuffix, const QString& proposed) override;
     bool OpenDocument(const QString& pathOrAddress) override;
     std::optional<int> ReadInteger(const QString& name) override;
     void WriteInteger(const QString& name, int value) override;

@@ -69,6 +69,36 @@ constexpr Pair kTable[] = {
     { Caption::HyperLink, "Lanternwick ~ free software by OSPREYWORK", "Lanternwick ~ free software by OSPREYWORK" },
     { Caption::WebsiteAddress, "https://ospreywork.example.org/lanternwick/",
         "https://ospreywork.example.org/lanternwick/" },
+    { Caption::KeyListTitle, "Public keys", "Clefs publiques" },
+    { Caption::CreateKeyTitle, "Create public/private keys", "Créer clefs publique/privée" },
+    { Caption::NameHeading, "Name", "Nom" },
+    { Caption::EmailHeading, "E-mail", "E-mail" },
+    { Caption::KeyHeading, "Key", "Clef" },
+    { Caption::AddKey, "Add", "Ajouter" },
+    { Caption::DeleteKey, "Delete", "Effacer" },
+    { Caption::OwnerName, "Name", "Nom" },
+    { Caption::OwnerEmail, "E-mail adress", "Adresse e-mail" },
+    { Caption::HidePassword, "Hide the password", "Cacher le mot de passe", { 8, 137 }, { 8, 167 } },
+    { Caption::CreateKeyButton, "CREATE KEY", "CREER CLEF" },
+    { Caption::EnterPassword, "Enter your password:", "Entrez votre mot de passe:" },
+    { Caption::EnterPasswordCaps, "Enter your password: [MAJ]", "Entrez votre mot de passe: [MAJ]" },
+    { Caption::PromptOk, "OK", "OK" },
+    { Caption::SaveKeyFilter, "Public Key File|*.pkey", "Fichier Clef Publique|*.pkey" },
+    { Caption::OpenKeyFilter, "Public Key File|*.pkey", "Fichier Clef Public|*.pkey" },
+    { Caption::ReplaceKeyPairConfirm,
+        "You already have a key pair. Every message hidden for its public key can never be shown "
+        "again once it is replaced.\nReplace your key pair?",
+        "Vous avez déjà une paire de clefs. Aucun message caché pour sa clef publique ne pourra plus "
+        "être montré une fois qu'elle sera remplacée.\nRemplacer votre paire de clefs ?" },
+    { Caption::DeleteKeyConfirm, "Delete the public key of %1?", "Effacer la clef publique de %1 ?" },
+    { Caption::RecipientHint, "No key yet: Tools > Keys > Add, or Tools > Create key",
+        "Aucune clef : Outils > Clefs > Ajouter, ou Outils > Créer clef" },
+    { Caption::RecipientHintTip,
+        "Add a friend's public key (a .pkey file) with Tools > Keys > Add. Create your own key pair "
+        "with Tools > Create key, then give your friends the public key that Tools > Export key writes.",
+        "Ajoutez la clef publique d'un ami (un fichier .pkey) avec Outils > Clefs > Ajouter. Créez "
+        "votre propre paire de clefs avec Outils > Créer clef, puis donnez à vos amis la clef publique "
+        "qu'écrit Outils > Exporter clef." },
 };
 
 constexpr bool TableInOrder()
@@ -76,7 +106,7 @@ constexpr bool TableInOrder()
     for (size_t i = 0; i < std::size(kTable); ++i)
         if (static_cast<size_t>(kTable[i].id) != i)
             return false;
-    return std::size(kTable) == static_cast<size_t>(Caption::WebsiteAddress) + 1;
+    return std::size(kTable) == static_cast<size_t>(Caption::RecipientHintTip) + 1;
 }
 static_assert(TableInOrder(), "every caption has one row, in the order of Caption");
 

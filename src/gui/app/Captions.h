@@ -57,6 +57,27 @@ enum class Caption {
     HelpFile,
     HyperLink,
     WebsiteAddress,
+    // the key window
+    KeyListTitle,
+    CreateKeyTitle,
+    NameHeading,
+    EmailHeading,
+    KeyHeading,
+    AddKey,
+    DeleteKey,
+    OwnerName,
+    OwnerEmail,
+    HidePassword,
+    CreateKeyButton,
+    EnterPassword,
+    EnterPasswordCaps,
+    PromptOk,
+    SaveKeyFilter,
+    OpenKeyFilter,
+    ReplaceKeyPairConfirm,
+    DeleteKeyConfirm, // %1: the key's name and e-mail address
+    RecipientHint, // the recipient list while the archive is empty
+    RecipientHintTip,
 };
 
 QString Text(Caption id, Language language);

@@ -1,11 +1,14 @@
 #include "gui/desktop/TVrCopyFile.h"
 
+#include "core/base/Errors.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <exception>
+#include <sys/stat.h>
 #include <vector>
-
-#include "core/base/Errors.h"
 
 namespace lw::gui {
 namespace {
@@ -15,20 +18,25 @@ namespace {
     throw EFileError(what, file.fileName().toStdString(), file.errorString().toStdString());
 }
 
-}  // namespace
+} // namespace
 
 void TVrCopyFile::Execute()
 {
-    // AfterCopy runs on every path, the failed ones too.
-    struct After {
-        TVrCopyFile* self;
-        ~After()
-        {
-            if (self->AfterCopy)
-                self->AfterCopy(self);
+    // AfterCopy runs on every path, the failed ones too. A failure of the copy is the one
+    // the caller hears of; a failure inside AfterCopy reaches the caller like any other.
+    try {
+        Copy();
+    } catch (...) {
+        const std::exception_ptr failure = std::current_exception();
+        try {
+            if (AfterCopy)
+                AfterCopy(this);
+        } catch (...) {
         }
-    } after {this};
-    Copy();
+        std::rethrow_exception(failure);
+    }
+    if (AfterCopy)
+        AfterCopy(this);
 }
 
 void TVrCopyFile::Copy()
@@ -42,6 +50,17 @@ void TVrCopyFile::Copy()
     QFile source(SourceFile);
     if (!source.open(QIODevice::ReadOnly))
         Fail("Cannot open the file to copy", source);
+    struct stat from { };
+    if (::fstat(source.handle(), &from) != 0)
+        throw EFileError("Cannot open the file to copy", SourceFile.toStdString(), errno);
+    // A device or a pipe has no end to copy up to.
+    if (!S_ISREG(from.st_mode))
+        throw EFileError("Cannot copy", SourceFile.toStdString(), "it is not a regular file");
+    // Opening the destination would empty the source before a byte was read.
+    struct stat to { };
+    if (::stat(QFile::encodeName(DestFile).constData(), &to) == 0 && to.st_dev == from.st_dev
+        && to.st_ino == from.st_ino)
+        throw EFileError("Cannot copy", DestFile.toStdString(), "it is the file to copy");
     const QDateTime modified = source.fileTime(QFileDevice::FileModificationTime);
 
     bool copy = true;
@@ -72,4 +91,4 @@ void TVrCopyFile::Copy()
         dest.setFileTime(modified, QFileDevice::FileModificationTime);
 }
 
-}  // namespace lw::gui
+} // namespace lw::gui

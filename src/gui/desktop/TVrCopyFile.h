@@ -9,9 +9,11 @@ namespace lw::gui {
 
 enum class TVrOverwriteMode { omAlways, omEvent };
 
-// Copies one file in blocks, letting the event loop run between blocks so the window stays
-// alive and Terminate can stop the copy. Open, read and write failures reach the caller as
-// EFileError; a cancelled copy leaves a partial destination.
+// Copies one regular file in blocks, letting the event loop run between blocks so the window
+// stays alive and Terminate can stop the copy. Open, read and write failures reach the caller
+// as EFileError, and so does a destination that is the source itself; a cancelled copy leaves
+// a partial destination. An exception thrown by AfterCopy reaches the caller too, unless the
+// copy had already failed.
 class TVrCopyFile {
 public:
     QString SourceFile;
@@ -34,4 +36,4 @@ private:
     bool cancel_ = false;
 };
 
-}  // namespace lw::gui
+} // namespace lw::gui
