@@ -6,6 +6,7 @@
 #include "gui/desktop/QtDesktopServices.h"
 #include "gui/desktop/TVrRunOnce.h"
 #include "gui/keys/KeyWindow.h"
+#include "gui/keys/KeyWindowLink.h"
 #include "gui/keys/StartupImport.h"
 
 #include <QApplication>
@@ -36,6 +37,7 @@ int main(int argc, char** argv)
             return 0;
         guard.OnRestore = [&window] { window.bringToFront(); };
 
+        lw::gui::JoinKeyWindow(window);
         // The About box joins here once it exists.
 
         if (const QScreen* screen = window.screen()) {

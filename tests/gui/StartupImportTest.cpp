@@ -3,16 +3,14 @@
 #include "gui/keys/StartupImport.h"
 
 #include "FakeDesktopServices.h"
+#include "ProgramProcess.h"
 #include "core/base/Messages.h"
 #include "core/keys/KeyStore.h"
 #include "core/keys/SealedText.h"
 #include "gui/desktop/TVrRunOnce.h"
 #include "support/TestSupport.h"
 
-#include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QTest>
 
 using lw::Language;
@@ -72,65 +70,25 @@ private slots:
 
     void realProgramImportsAlsoBesideARunningCopy()
     {
-        const QString program = qEnvironmentVariable("LW_PROGRAM");
-        if (program.isEmpty())
+        if (qEnvironmentVariable("LW_PROGRAM").isEmpty())
             QSKIP("LW_PROGRAM names no program");
         lw::test::TempDir root;
-        const QString r = QString::fromStdString(root.Path().string());
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("TMPDIR"), r);
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), r + QStringLiteral("/config"));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), r + QStringLiteral("/data"));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), r);
-        env.insert(QStringLiteral("LANTERNWICK_HOME"), r + QStringLiteral("/keys"));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        QDir().mkpath(r + QStringLiteral("/config/Lanternwick_QUERNSTONE"));
-        {
-            QFile conf(r + QStringLiteral("/config/Lanternwick_QUERNSTONE/Lanternwick_QUERNSTONE.conf"));
-            QVERIFY(conf.open(QIODevice::WriteOnly));
-            conf.write("[General]\nTongue=2\n");
-        }
         // This test process plays the copy already running.
-        qputenv("TMPDIR", r.toUtf8());
+        qputenv("TMPDIR", root.Path().c_str());
         lw::gui::TVrRunOnce running(QStringLiteral("Lanternwick"));
         QVERIFY(!running.OtherCopyRunning());
 
-        // The program tells the outcome on standard error before its box waits for an OK
-        // that no one gives here; the test ends it there.
-        auto import = [&] {
-            QProcess second;
-            second.setProcessEnvironment(env);
-            second.start(program, { pkey_ });
-            if (!second.waitForStarted())
-                return QString();
-            QString said;
-            auto told = [&said] {
-                for (const QString& line : said.split(u'\n'))
-                    if (line.startsWith(QStringLiteral("lanternwick: ")) && said.contains(line + u'\n'))
-                        return line;
-                return QString();
-            };
-            for (int i = 0; i < 600 && told().isEmpty() && second.state() == QProcess::Running; ++i) {
-                second.waitForReadyRead(100);
-                said += QString::fromUtf8(second.readAllStandardError());
-            }
-            second.kill();
-            second.waitForFinished(10000);
-            said += QString::fromUtf8(second.readAllStandardError());
-            return told();
-        };
         const std::filesystem::path keys = root.Path() / "keys";
-        QCOMPARE(import(),
-            QStringLiteral("lanternwick: ") + pkey_ + QStringLiteral(": ")
-                + Message(Msg::KeyArchived, Language::French));
+        const QString told = QStringLiteral("lanternwick: ") + pkey_ + QStringLiteral(": ");
+        QCOMPARE(lw::gui::test::ImportInSecondProgram(pkey_, root.Path(), keys, 2),
+            told + Message(Msg::KeyArchived, Language::French));
         const auto records = lw::TKeyStore(keys).ReadRecords();
         QCOMPARE(records.size(), size_t(1));
         QCOMPARE(records[0].name, std::string("Bob Smith"));
         const QByteArray archive = Read(keys / "Keys.dat");
 
-        QCOMPARE(import(),
-            QStringLiteral("lanternwick: ") + pkey_ + QStringLiteral(": ")
-                + Message(Msg::KeyAlreadyEntered, Language::French));
+        QCOMPARE(lw::gui::test::ImportInSecondProgram(pkey_, root.Path(), keys, 2),
+            told + Message(Msg::KeyAlreadyEntered, Language::French));
         QCOMPARE(Read(keys / "Keys.dat"), archive);
     }
 

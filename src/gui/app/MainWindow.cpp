@@ -63,6 +63,16 @@ int CharacterCount(const QString& text)
     return n;
 }
 
+// What tells a change of the key archive: its size and modification time, or its absence.
+QString ArchiveStamp(const std::filesystem::path& keyFolder)
+{
+    const QFileInfo info(QString::fromStdString(TKeyStore(keyFolder).ArchivePath().string()));
+    if (!info.exists())
+        return QString();
+    return QString::number(info.size()) + u'/'
+        + QString::number(info.fileTime(QFileDevice::FileModificationTime).toMSecsSinceEpoch());
+}
+
 QString WholeNumber(int64_t n)
 {
     // Always grouped, also in the C locale, whose default leaves the separator out.
@@ -233,6 +243,15 @@ void MainWindow::applyLanguage(Language language)
     ui.showButton->setText(t(Caption::Show));
     ui.showButton->setAccessibleName(t(Caption::Show));
     place(ui.showButton, Caption::Show);
+    showRecipientHint(language);
+}
+
+void MainWindow::showRecipientHint(Language language)
+{
+    // Asymmetric mode is where a first run starts: an empty list says how to get a key.
+    const bool none = recipients_.empty();
+    ui_->recipientList->setPlaceholderText(none ? Text(Caption::RecipientHint, language) : QString());
+    ui_->recipientList->setToolTip(none ? Text(Caption::RecipientHintTip, language) : QString());
 }
 
 void MainWindow::setLanguage(Language language)
@@ -282,6 +301,9 @@ bool MainWindow::event(QEvent* e)
     if (e->type() == QEvent::WindowActivate && !activated_) {
         activated_ = true;
         runHandler([this] { activate(); });
+    } else if (e->type() == QEvent::WindowActivate && archiveStamp_ != ArchiveStamp(keyFolder_)) {
+        // Another copy of the program or the terminal program changed the archive meanwhile.
+        runHandler([this] { refreshRecipients(); });
     }
     return QMainWindow::event(e);
 }
@@ -528,12 +550,24 @@ void MainWindow::chooseSymmetric()
 
 void MainWindow::refreshRecipients()
 {
+    // The recipient chosen stays chosen while the archive still holds it.
+    const int chosen = ui_->recipientList->currentIndex();
+    const std::optional<KeyRecord> keep = chosen >= 0 && size_t(chosen) < recipients_.size()
+        ? std::optional(recipients_[size_t(chosen)])
+        : std::nullopt;
     ui_->recipientList->clear();
+    archiveStamp_ = ArchiveStamp(keyFolder_);
     recipients_ = TKeyStore(keyFolder_).Records();
-    for (const KeyRecord& record : recipients_)
+    int index = -1;
+    for (const KeyRecord& record : recipients_) {
+        if (keep && record == *keep)
+            index = ui_->recipientList->count();
         ui_->recipientList->addItem(QString::fromStdString(FromCodePage(record.name)) + QStringLiteral(" - ")
             + QString::fromStdString(FromCodePage(record.email)));
-    ui_->recipientList->setCurrentIndex(-1);
+    }
+    // Clearing the hint of an empty list would choose the first recipient: it comes first.
+    showRecipientHint(language_);
+    ui_->recipientList->setCurrentIndex(index);
 }
 
 void MainWindow::clearAll()
@@ -726,7 +760,8 @@ void MainWindow::showMessage()
         showError(Message(result.message, language_));
         break;
     case Outcome::Cancelled:
-        decodingFailed();
+        // The prompt was closed without a password: nothing was decoded, the text stays.
+        setStatus(QString());
         break;
     case Outcome::Failed:
         setStatus(QString());

@@ -64,7 +64,8 @@ public:
     // Tells the window that one of the program's modal windows closed: it activates again
     // once the running handler is done (at once when none is running).
     void modalWindowClosed();
-    // Fills the recipient list from the key archive as it is now; the selection is lost.
+    // Fills the recipient list from the key archive as it is now; the recipient chosen stays
+    // chosen while the archive holds it.
     void refreshRecipients();
     // Opens a picture as the Open dialog does once a file is chosen (also a dropped file).
     void loadPicture(const QString& path);
@@ -114,6 +115,7 @@ private:
     template <class Body> void runHandler(Body&& body);
     void connectControls();
     void applyLanguage(Language language);
+    void showRecipientHint(Language language);
     void setLanguage(Language language);
     void applyMasked(bool masked);
     void checkMode(CipherMode mode);
@@ -145,6 +147,7 @@ private:
     QString helpFolder_;
 
     std::vector<KeyRecord> recipients_; // the records the recipient list shows, in its order
+    QString archiveStamp_; // the key archive as the recipient list was filled from it
     QString picturePath_;
     QString destinationPath_;
     QString writtenPath_; // the file the last HIDE wrote

@@ -188,7 +188,7 @@ void KeyWindow::applyLanguage()
     ui_->okButton->setText(text(Caption::PromptOk));
     // The check boxes grow with the French caption, as the main window's controls do.
     if (const auto place = PlacementOf(Caption::HidePassword, host_.language()))
-        for (QCheckBox* box : {ui_->maskPasswordBox, ui_->maskPromptBox})
+        for (QCheckBox* box : { ui_->maskPasswordBox, ui_->maskPromptBox })
             box->setGeometry(place->left, box->y(), place->width, box->height());
     refreshCapsLock();
 }
