@@ -3,6 +3,7 @@
 #include "cli/CliError.h"
 #include "cli/Support.h"
 #include "core/base/Messages.h"
+#include "core/base/Version.h"
 
 #include <CLI/CLI.hpp>
 #include <ostream>
@@ -43,7 +44,7 @@ int Run(const std::vector<std::string>& args, Io& io)
                  "hexadecimal text) and shows it again; manages the keys of asymmetric mode.",
         "lanternwick-cli");
     app.footer(kFooter);
-    app.set_version_flag("--version", std::string("lanternwick-cli ") + LW_VERSION);
+    app.set_version_flag("--version", std::string("lanternwick-cli ") + lw::kVersion);
     app.require_subcommand(1);
     app.fallthrough();
     std::string home;

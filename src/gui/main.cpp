@@ -1,8 +1,10 @@
 // Start-up: the application and its title, the import of a ".pkey" file named on the command
 // line, or the main window, the single-instance guard and the event loop.
+#include "core/base/Version.h"
 #include "core/keys/KeyStore.h"
 #include "gui/app/Captions.h"
 #include "gui/app/MainWindow.h"
+#include "gui/desktop/InstallPaths.h"
 #include "gui/desktop/QtDesktopServices.h"
 #include "gui/desktop/TVrRunOnce.h"
 #include "gui/keys/KeyWindow.h"
@@ -12,10 +14,21 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QScreen>
+#include <cstdio>
 #include <exception>
+#include <string_view>
 
 int main(int argc, char** argv)
 {
+    // Answered before anything needs a display, so scripts and package checks can ask.
+    if (argc == 2 && std::string_view(argv[1]) == "--version") {
+        std::printf("lanternwick %s\n", lw::kVersion);
+        return 0;
+    }
+    if (argc == 2 && std::string_view(argv[1]) == "--help-path") {
+        std::printf("%s\n", qPrintable(lw::gui::HelpFolder(lw::gui::ProgramFolder())));
+        return 0;
+    }
     QApplication app(argc, argv);
     const QString title = lw::gui::Text(lw::gui::Caption::WindowTitle, lw::Language::English);
     QApplication::setApplicationName(title);

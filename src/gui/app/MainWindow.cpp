@@ -7,6 +7,7 @@
 #include "gui/app/MainSettings.h"
 #include "gui/app/PasswordMaskStyle.h"
 #include "gui/desktop/DesktopServices.h"
+#include "gui/desktop/InstallPaths.h"
 #include "gui/desktop/TKeyState.h"
 #include "gui/desktop/TVrHyperLink.h"
 #include "ui_MainWindow.h"
@@ -94,7 +95,7 @@ MainWindow::MainWindow(DesktopServices& services, std::filesystem::path keyFolde
     , services_(services)
     , settings_(std::make_unique<MainSettings>(services))
     , keyFolder_(std::move(keyFolder))
-    , helpFolder_(QCoreApplication::applicationDirPath())
+    , helpFolder_(HelpFolder(QCoreApplication::applicationDirPath()))
 {
     ui_->setupUi(this);
     setWindowIcon(ProgramIcon());

@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include "gui/desktop/InstallPaths.h"
 #include "gui/desktop/PkeyAssociation.h"
 #include "gui/desktop/X11CapsLock.h"
 
@@ -114,6 +115,8 @@ void QtDesktopServices::CapsLockPressed() { trackedCapsLock_ = !trackedCapsLock_
 
 void QtDesktopServices::WriteAssociation()
 {
+    if (RunsInstalled(ProgramFolder()))
+        return;  // the package installed the desktop entry and the MIME type
     WritePkeyAssociation(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation),
                          QFileInfo(QCoreApplication::applicationFilePath()).absoluteFilePath());
 }
