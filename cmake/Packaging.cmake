@@ -16,8 +16,15 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR OSPREYWORK)
 set(CPACK_PACKAGE_CONTACT "OSPREYWORK <lanternwick@ospreywork.example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "hide a text in the comment of a JPEG picture")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Lanternwick hides a text of up to 30 000 characters in the comment segment of a JPEG picture and shows it again. The text is compressed (LZH) and encrypted (Blowfish) with a password, or with an elliptic-curve key for a chosen recipient, and the image data is never touched. The package holds the desktop program lanternwick and the terminal program lanternwick-cli, which share the same key files. Anyone can see that a picture's comment carries something, and a password protects a message only when it is long.")
+# One paragraph, wrapped as Debian control files want it.
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+  "Lanternwick hides a text of up to 30 000 characters in the comment segment\n"
+  "of a JPEG picture and shows it again. The text is compressed (LZH) and\n"
+  "encrypted (Blowfish) with a password, or with an elliptic-curve key for a\n"
+  "chosen recipient; the image data is never touched. The package holds the\n"
+  "desktop program lanternwick and the terminal program lanternwick-cli, which\n"
+  "share the same key files. Anyone can see that a picture's comment carries\n"
+  "something, and a password protects a message only when it is long.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

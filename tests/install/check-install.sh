@@ -30,6 +30,7 @@ expected=(
   share/lanternwick/help/Aide.html
   share/lanternwick/help/Help.html
   share/man/man1/lanternwick-cli.1.gz
+  share/man/man1/lanternwick.1.gz
   share/metainfo/org.example.ospreywork.Lanternwick.metainfo.xml
   share/mime/packages/lanternwick-pkey.xml
 )
@@ -73,11 +74,13 @@ out=$(xmllint --noout "$root/share/mime/packages/lanternwick-pkey.xml" 2>&1) || 
 grep -q '<glob pattern="\*.pkey"/>' "$root/share/mime/packages/lanternwick-pkey.xml" || fail "MIME type lacks *.pkey"
 bash -n "$root/share/bash-completion/completions/lanternwick-cli" || fail "bash completion does not parse"
 
-# The manual page: renders without a warning, and names every subcommand and option that the
-# program's own help names.
+# The manual pages render without a warning; the terminal program's names every subcommand
+# and option that the program's own help names.
+for page in "$root"/share/man/man1/*.1.gz; do
+  warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null) || fail "man -l $page failed"
+  [[ -z $warnings ]] || fail "man -l $page warnings: $warnings"
+done
 page=$root/share/man/man1/lanternwick-cli.1.gz
-warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null) || fail "man -l failed"
-[[ -z $warnings ]] || fail "man -l warnings: $warnings"
 text=$(MANWIDTH=200 man -l "$page" 2>/dev/null | col -b)
 for command in "" hide show info keys "keys list" "keys add" "keys delete" "keys create" "keys export"; do
   # shellcheck disable=SC2086
