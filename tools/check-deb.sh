@@ -43,7 +43,7 @@ in_root apt-get install -y -q "/tmp/$(basename "$deb")"
 
 echo "==> lanternwick-cli --version"
 in_root lanternwick-cli --version
-in_root man -w lanternwick-cli
+in_root test -f /usr/share/man/man1/lanternwick-cli.1.gz
 
 echo "==> lanternwick under Xvfb"
 in_root apt-get install -y -q --no-install-recommends xvfb xauth >/dev/null

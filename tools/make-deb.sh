@@ -6,7 +6,12 @@ cd "$(dirname "$0")/.."
 tools/install-deps.sh
 
 build=build/deb
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DLW_BENCH=OFF >/dev/null
+# Debian's own compiler and linker flags, hardening included (dpkg-buildflags from dpkg-dev).
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+flags() { echo "$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get "$1")"; }
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DLW_BENCH=OFF \
+  -DCMAKE_C_FLAGS="$(flags CFLAGS)" -DCMAKE_CXX_FLAGS="$(flags CXXFLAGS)" \
+  -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" >/dev/null
 cmake --build "$build" -j "$(nproc)"
 (cd "$build" && cpack -G DEB >/dev/null)
 ls "$build"/lanternwick_*.deb

@@ -5,6 +5,7 @@
 # that the installed programs answer with the project version, that the desktop program finds
 # its installed help pages, and that the manual page renders cleanly and names every option.
 set -euo pipefail
+export LC_ALL=C.UTF-8  # man and groff speak the same whatever the caller's locale
 build=$1
 version=$2
 dest=$(mktemp -d)
