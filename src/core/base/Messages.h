@@ -33,6 +33,13 @@ enum class Msg {
     NameMissing,
     EmailMissing,
     EmailInvalid,
+    NameNotOneLine,
+    NameTooLong,
+    EmailNotOneLine,
+    EmailTooLong,
+    KeyDeleted,
+    // a password whose bytes are more than the cipher's key can hold
+    KeyTooLong,
     // status and report texts
     Coding,
     CodingDone,

@@ -148,6 +148,11 @@ TFileStream::TFileStream(const std::string& path, Mode mode) : path_(path)
     }
 }
 
+TFileStream::TFileStream(int fd, std::string path, bool sequential)
+    : path_(std::move(path)), fd_(fd), sequential_(sequential)
+{
+}
+
 TFileStream::~TFileStream()
 {
     if (fd_ >= 0)
@@ -166,6 +171,8 @@ void TFileStream::Close()
 
 int64_t TFileStream::Size() const
 {
+    if (sequential_)
+        return position_;
     struct stat st {};
     if (::fstat(fd_, &st) != 0)
         throw EFileError("Cannot read", path_, errno);
@@ -174,7 +181,7 @@ int64_t TFileStream::Size() const
 
 void TFileStream::SetPosition(int64_t position)
 {
-    if (position < 0)
+    if (position < 0 || (sequential_ && position != position_))
         throw EStreamError("Stream seek error");
     position_ = position;
 }
@@ -183,6 +190,8 @@ size_t TFileStream::Read(void* buffer, size_t count)
 {
     size_t done = 0;
     auto* out = static_cast<char*>(buffer);
+    if (sequential_)
+        throw EFileError("Cannot read", path_, EBADF);
     while (done < count) {
         const ssize_t n = ::pread(fd_, out + done, count - done, position_);
         if (n < 0) {
@@ -203,7 +212,8 @@ void TFileStream::Write(const void* buffer, size_t count)
     size_t done = 0;
     const auto* in = static_cast<const char*>(buffer);
     while (done < count) {
-        const ssize_t n = ::pwrite(fd_, in + done, count - done, position_);
+        const ssize_t n = sequential_ ? ::write(fd_, in + done, count - done)
+                                      : ::pwrite(fd_, in + done, count - done, position_);
         if (n < 0) {
             if (errno == EINTR)
                 continue;

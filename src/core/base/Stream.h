@@ -69,6 +69,9 @@ class TFileStream : public TStream {
 public:
     enum class Mode { Read, Create, ReadWrite };
     TFileStream(const std::string& path, Mode mode);
+    // Takes over an open descriptor. A sequential stream writes front to back with write()
+    // (a FIFO, a terminal, a device): it cannot read or seek, and its size is what it wrote.
+    TFileStream(int fd, std::string path, bool sequential);
     ~TFileStream() override;
     TFileStream(const TFileStream&) = delete;
     TFileStream& operator=(const TFileStream&) = delete;
@@ -85,11 +88,13 @@ public:
     void Close();
     int Handle() const { return fd_; }
     const std::string& Path() const { return path_; }
+    bool Sequential() const { return sequential_; }
 
 private:
     std::string path_;
     int fd_ = -1;
     int64_t position_ = 0;
+    bool sequential_ = false;
 };
 
 // Counts what is written and keeps nothing: for measuring an output without holding it.

@@ -212,7 +212,7 @@ void CopyRange(TFileStream& in, int64_t inPos, TFileStream& out, int64_t outPos,
 {
     loff_t from = inPos;
     loff_t to = outPos;
-    while (count > 0) {
+    while (count > 0 && !out.Sequential()) {
         const ssize_t n = ::copy_file_range(in.Handle(), &from, out.Handle(), &to, static_cast<size_t>(count), 0);
         if (n > 0) {
             count -= n;
@@ -319,7 +319,9 @@ void TJPGComment::WriteCommentTo(const std::string& dest)
             }
             header += s.payload;
         }
-        if (header.size() >= kBufferSize)
+        // An output written front to back cannot go back to fix the index: it stays in
+        // the buffer until its shift is known.
+        if (header.size() >= kBufferSize && !(mpf && out.Sequential()))
             flush();
         if (WalkEnds(in, s))
             break;
@@ -327,19 +329,24 @@ void TJPGComment::WriteCommentTo(const std::string& dest)
     if (!comment_.empty() && !inserted)
         throw EJPEGRefused("\"" + fileName_ +
                            "\" has no frame segment ahead of its image data; the comment cannot be placed");
-    flush();
-
     const int64_t p = in.Position();
-    const int64_t q = flushed;
+    const int64_t q = flushed + static_cast<int64_t>(header.size());
     if (mpf) {
         // The further images lie behind the image data, which moves by q - p; the index
         // header itself moved by its own shift.
         const int64_t delta = (q - p) - (mpf->outHeaderPos - mpf->inHeaderPos);
         if (delta != 0 && mpf->index.Shift(mpf->payload, delta)) {
-            out.SetPosition(mpf->outPayloadPos);
-            out.Write(mpf->payload);
+            if (mpf->outPayloadPos >= flushed) {
+                header.replace(static_cast<size_t>(mpf->outPayloadPos - flushed), mpf->payload.size(), mpf->payload);
+            } else {
+                flush();
+                out.SetPosition(mpf->outPayloadPos);
+                out.Write(mpf->payload);
+                out.SetPosition(q);
+            }
         }
     }
+    flush();
     CopyRange(source, p, out, q, in.Size() - p);
     target.Commit();
 }

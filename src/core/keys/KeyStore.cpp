@@ -205,7 +205,7 @@ KeyOutcome TKeyStore::DeleteRecord(size_t index)
         } else {
             WriteArchive(ArchivePath(), records);
         }
-        return Done(Msg::KeyArchived);
+        return Done(Msg::KeyDeleted);
     } catch (const std::exception& e) {
         return Failed(e.what());
     }
@@ -220,14 +220,27 @@ bool TKeyStore::HasKeyPair() const
 KeyOutcome TKeyStore::CreateKeyPair(const std::string& name, const std::string& email, const std::string& password,
                                     const std::string& dateText, const std::string& timeText)
 {
+    // The seed is stored one field a line: a line break or NUL inside a field would shift
+    // the lines, and the pass phrase could never be rebuilt.
+    auto oneLine = [](const std::string& s) { return s.find_first_of(std::string("\r\n\0", 3)) == std::string::npos; };
     if (name.empty())
         return Refused(Msg::NameMissing);
+    if (!oneLine(name))
+        return Refused(Msg::NameNotOneLine);
+    if (CountCharacters(name) > kMaxKeyNameCharacters)
+        return Refused(Msg::NameTooLong);
     if (email.empty())
         return Refused(Msg::EmailMissing);
+    if (!oneLine(email))
+        return Refused(Msg::EmailNotOneLine);
+    if (CountCharacters(email) > kMaxKeyEmailCharacters)
+        return Refused(Msg::EmailTooLong);
     if (email.find('@') == std::string::npos)
         return Refused(Msg::EmailInvalid);
-    if (CountCharacters(password) < 6)
+    if (CountCharacters(password) < kMinKeyPasswordCharacters)
         return Refused(Msg::PasswordTooShort);
+    if (CountCharacters(password) > kMaxKeyPasswordCharacters)
+        return Refused(Msg::PasswordTooLong);
     try {
         std::string random(100, '\0');
         for (auto& c : random)

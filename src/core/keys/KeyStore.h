@@ -10,6 +10,12 @@
 
 namespace lw {
 
+// The key window's field limits, which the core holds too.
+constexpr size_t kMaxKeyNameCharacters = 100;
+constexpr size_t kMaxKeyEmailCharacters = 100;
+constexpr size_t kMinKeyPasswordCharacters = 6;
+constexpr size_t kMaxKeyPasswordCharacters = 80;
+
 // One recipient of the key archive, as the stored 8-bit texts.
 struct KeyRecord {
     std::string name;
@@ -57,11 +63,15 @@ public:
     // Adds the public key of a ".pkey" file: KeyArchived, KeyAlreadyEntered, or Failed.
     KeyOutcome AddPublicKeyFile(const std::string& pkeyPath);
     // Deletes the record at a position of Records(); deleting the last key deletes the file.
+    // KeyDeleted, NoRecipient (no such position), or Failed.
     KeyOutcome DeleteRecord(size_t index);
 
     bool HasKeyPair() const;
     // Creates the own key pair. name, email and password are the user's text (UTF-8);
-    // dateText and timeText the creation date and time in the user's formats.
+    // dateText and timeText the creation date and time in the user's formats. The name and
+    // the e-mail address are one line each (no line break, no NUL) of at most 100 characters,
+    // the password 6 to 80 characters: anything else is refused, as the key window's fields
+    // could never rebuild the pass phrase of such a pair.
     KeyOutcome CreateKeyPair(const std::string& name, const std::string& email, const std::string& password,
                              const std::string& dateText, const std::string& timeText);
     // The owner's name (8-bit stored text) for proposing an export file name; nothing when

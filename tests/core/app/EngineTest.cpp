@@ -1,7 +1,14 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <random>
+#include <thread>
 
 #include "core/app/Engine.h"
 #include "core/keys/KeyStore.h"
@@ -381,6 +388,70 @@ TEST(Engine, InspectTellsTheModeAndTheRoomLeft)
     EXPECT_TRUE(info.hasMessage);
     EXPECT_FALSE(info.asymmetric);
     EXPECT_EQ(info.commentBytes + info.roomBytes, 65533u);
+}
+
+// A HIDE killed at any moment leaves the folder holding the old picture or the complete new
+// one, and no other file.
+TEST(Engine, HideKilledAtAnyMomentLeavesOldOrNewPictureAndNothingElse)
+{
+    TempDir dir;
+    // A real picture followed by 48 MB of trailing data, which HIDE copies as it stands.
+    const std::string before = ReadFileBytes(test::FixturePath("baseline.jpg")) + std::string(48 << 20, '\x5A');
+    const std::string pic = dir.File("large.jpg");
+    test::WriteFileBytes(pic, before);
+    ASSERT_TRUE(HideSymmetric(pic, "kill me", "secret").ok());
+    const std::string after = ReadFileBytes(pic);
+    ASSERT_NE(after, before);
+
+    const auto start = std::chrono::steady_clock::now();
+    test::WriteFileBytes(pic, before);
+    ASSERT_TRUE(HideSymmetric(pic, "kill me", "secret").ok());
+    const auto took = std::chrono::steady_clock::now() - start;
+
+    int sawOld = 0, sawNew = 0;
+    for (const int signalNumber : {SIGKILL, SIGINT, SIGTERM}) {
+        for (const double fraction : {0.0, 0.1, 0.3, 0.5, 0.8, 1.2}) {
+            test::WriteFileBytes(pic, before);
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                HideSymmetric(pic, "kill me", "secret");
+                ::_exit(0);
+            }
+            std::this_thread::sleep_for(took * fraction);
+            ::kill(child, signalNumber);
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            std::vector<std::string> names;
+            for (const auto& e : fs::directory_iterator(dir.Path()))
+                names.push_back(e.path().filename().string());
+            EXPECT_EQ(names, std::vector<std::string>{"large.jpg"}) << signalNumber << " at " << fraction;
+            const std::string now = ReadFileBytes(pic);
+            EXPECT_TRUE(now == before || now == after) << signalNumber << " at " << fraction;
+            sawOld += now == before;
+            sawNew += now == after;
+        }
+    }
+    // Informational: how the kills fell.
+    std::cout << "old picture " << sawOld << " times, new picture " << sawNew << " times\n";
+}
+
+TEST(Engine, HideIntoAFifoWritesThePictureThrough)
+{
+    TempDir dir;
+    const std::string pic = CopyFixture(dir, "exif.jpg");
+    const std::string fifo = dir.File("out.jpg");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    auto reader = std::async(std::launch::async, [&] { return ReadFileBytes(fifo); });
+    const auto r = HideSymmetric(pic, "through a pipe", "secret", fifo);
+    const std::string received = reader.get();
+    ASSERT_TRUE(r.ok()) << r.reason;
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    const std::string copy = dir.File("copy.jpg");
+    test::WriteFileBytes(copy, received);
+    const auto shown = ShowSymmetric(copy, "secret");
+    ASSERT_TRUE(shown.ok());
+    EXPECT_EQ(shown.text, "through a pipe");
 }
 
 }  // namespace

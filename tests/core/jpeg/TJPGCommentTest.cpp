@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <future>
 
 #include "core/base/Errors.h"
 #include "core/jpeg/TJPGComment.h"
@@ -414,6 +415,29 @@ TEST(JPGComment, MultiPictureOffsetsFollowTheChangeInSize)
     WriteCommentOf(path, "abc");
     const std::string now = ReadFileBytes(path);
     EXPECT_EQ(now.substr(0, 158), broken.substr(0, 158));
+}
+
+// A FIFO is written front to back: the multi-picture index, which a file gets patched after
+// the fact, must be right the first time.
+TEST(JPGComment, WritingIntoAFifoGivesTheBytesOfAFile)
+{
+    TempDir dir;
+    uint32_t offset = 0;
+    const std::string mpo = dir.File("mpo.jpg");
+    WriteFileBytes(mpo, MakeMultiPicture(ReadFileBytes(test::FixturePath("baseline.jpg")),
+                                         ReadFileBytes(test::FixturePath("grayscale.jpg")), true, &offset));
+    const std::string fifo = dir.File("out.fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& source : {mpo, CopyFixture(dir, "two-comments.jpg"), CopyFixture(dir, "exif.jpg")}) {
+        TJPGComment c;
+        c.SetFileName(source);
+        c.SetComment(std::string(3000, 'C'));
+        c.WriteCommentTo(dir.File("file.jpg"));
+        auto reader = std::async(std::launch::async, [&] { return ReadFileBytes(fifo); });
+        c.WriteCommentTo(fifo);
+        EXPECT_TRUE(reader.get() == ReadFileBytes(dir.File("file.jpg"))) << source;
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
 }
 
 }  // namespace

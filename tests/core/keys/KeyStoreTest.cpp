@@ -128,7 +128,7 @@ TEST(KeyArchive, DeletingTheLastKeyDeletesTheFile)
     ASSERT_TRUE(store.AddPublicKeyFile(WritePkey(dir, "a.pkey", "A", "a@x", "KA")).ok());
     ASSERT_TRUE(store.AddPublicKeyFile(WritePkey(dir, "b.pkey", "B", "b@x", "KB")).ok());
     EXPECT_EQ(store.DeleteRecord(5).kind, KeyOutcome::Kind::Refused);
-    ASSERT_TRUE(store.DeleteRecord(0).ok());
+    EXPECT_EQ(store.DeleteRecord(0).message, Msg::KeyDeleted);
     EXPECT_EQ(store.Records(), (std::vector<KeyRecord>{{"B", "b@x", "KB"}}));
     ASSERT_TRUE(store.DeleteRecord(0).ok());
     EXPECT_FALSE(fs::exists(store.ArchivePath()));
@@ -146,13 +146,49 @@ TEST(KeyPair, CreateChecksInOrder)
         {"Ann", "", "", Msg::EmailMissing},
         {"Ann", "ann.example.org", "secret", Msg::EmailInvalid},
         {"Ann", "a@", "12345", Msg::PasswordTooShort},
+        // A field that would split into two seed lines could never rebuild the pass phrase.
+        {"Ann\r\nX", "a@x", "secret", Msg::NameNotOneLine},
+        {"Ann\nX", "a@x", "secret", Msg::NameNotOneLine},
+        {"Ann", "a@x\r", "secret", Msg::EmailNotOneLine},
     };
     for (const auto& c : cases) {
         const auto r = store.CreateKeyPair(c.name, c.email, c.password, "12/12/2026", "13:00:00");
         EXPECT_EQ(r.kind, KeyOutcome::Kind::Refused);
         EXPECT_EQ(r.message, c.expected);
     }
+    // The key window's limits, counted in characters: 100 é are 200 bytes and still fit.
+    auto repeat = [](const std::string& s, size_t n) {
+        std::string out;
+        for (size_t i = 0; i < n; ++i)
+            out += s;
+        return out;
+    };
+    struct LimitCase {
+        std::string name, email, password;
+        Msg expected;
+    } limits[] = {
+        {std::string("A\0B", 3), "a@x", "secret", Msg::NameNotOneLine},
+        {"Ann", std::string("a@x\0", 4), "secret", Msg::EmailNotOneLine},
+        {repeat("é", 101), "a@x", "secret", Msg::NameTooLong},
+        {"Ann", repeat("e", 98) + "@xy", "secret", Msg::EmailTooLong},
+        {"Ann", "a@x", repeat("p", 81), Msg::PasswordTooLong},
+    };
+    for (const auto& c : limits) {
+        const auto r = store.CreateKeyPair(c.name, c.email, c.password, "12/12/2026", "13:00:00");
+        EXPECT_EQ(r.kind, KeyOutcome::Kind::Refused);
+        EXPECT_EQ(r.message, c.expected);
+    }
     EXPECT_FALSE(fs::exists(dir.Path() / "Personal Keys"));
+}
+
+TEST(KeyPair, CreateTakesFieldsAtTheirLimits)
+{
+    TempDir dir;
+    TKeyStore store(dir.Path());
+    const std::string name(100, 'n');
+    const std::string email = std::string(98, 'e') + "@x";
+    ASSERT_TRUE(store.CreateKeyPair(name, email, std::string(80, 'p'), "d", "t").ok());
+    EXPECT_EQ(*store.OwnerName(), name);
 }
 
 TEST(KeyPair, CreateWritesSeedAndPublicKeyFiles)
