@@ -104,7 +104,7 @@ void ExpandOurs(const std::string& lzh)
 {
     lw::TMemoryStream in(lzh);
     lw::TCountingStream out;
-    lw::LHAExpand(in, out);
+    lw::LHAExpand(in, out, lw::kLHAMaxExpandedSize);
 }
 
 void CompressOurs(const std::string& plain)

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/app/Payload.h"
 #include "core/base/Errors.h"
 #include "core/base/Stream.h"
 #include "core/container/ECorruptFile.h"
@@ -21,6 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string image(reinterpret_cast<const char*>(data + 1), size - 1);
 
     lw::THKStreams c;
+    c.SetMaxExpandedSize(lw::kMaxMessageExpansion);
     if (mode == 1)
         c.SetKey("fuzz key");
     if (mode == 2)

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/app/Payload.h"
 #include "core/base/Stream.h"
 #include "core/container/ECorruptFile.h"
 #include "core/container/LHACompress.h"
@@ -16,14 +17,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     lw::TMemoryStream packed(bytes);
     lw::TCountingStream sink;
     try {
-        lw::LHAExpand(packed, sink);
+        lw::LHAExpand(packed, sink, lw::kMaxMessageExpansion);
         const int32_t declared = size < 4 ? 0 : static_cast<int32_t>(uint32_t(data[0]) | uint32_t(data[1]) << 8 |
                                                                       uint32_t(data[2]) << 16 | uint32_t(data[3]) << 24);
         if (sink.Size() != (declared > 0 ? declared : 0))
             std::abort();
     } catch (const lw::ECorruptFile&) {
     }
-    if (sink.Size() > lw::kLHAMaxExpandedSize)
+    if (sink.Size() > lw::kMaxMessageExpansion)
         std::abort();
 
     lw::TMemoryStream plain(bytes);
@@ -31,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     lw::LHACompress(plain, compressed);
     compressed.SetPosition(0);
     lw::TMemoryStream back;
-    lw::LHAExpand(compressed, back);
+    lw::LHAExpand(compressed, back, static_cast<int64_t>(bytes.size()));
     if (back.Bytes() != bytes)
         std::abort();
     return 0;

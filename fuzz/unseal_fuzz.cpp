@@ -17,13 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const auto& decoded : {lw::DecodeSymmetricComment(input), lw::DecodeAsymmetricComment(input)}) {
         if (!decoded)
             continue;
-        lw::THKStreams streams;
-        streams.SetKey("fuzz-key");
-        lw::TMemoryStream image(decoded->container);
         try {
-            streams.LoadFromStream(image);
-            lw::TMemoryStream memo;
-            streams.GetStream("MEMO1", memo);
+            (void)lw::OpenMessageContainer(decoded->container, "fuzz-key");
         } catch (const std::exception&) {
         }
     }

@@ -18,7 +18,7 @@ for target in "${targets[@]}"; do
   seeds=()
   [[ -d "$root/fuzz/corpus/$name" ]] && seeds=("$root/fuzz/corpus/$name")
   echo "--> fuzz-$name (${seconds}s)"
-  if ! "$target" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=20 -print_final_stats=0 \
+  if ! "$target" -max_total_time="$seconds" -rss_limit_mb=512 -timeout=20 -print_final_stats=0 \
        "$work" "${seeds[@]}" >"$work.log" 2>&1; then
     tail -n 60 "$work.log" >&2
     echo "fuzz-$name found a problem (artifacts in the current folder)" >&2

@@ -8,7 +8,9 @@
 #include "core/app/Payload.h"
 #include "core/base/CodePage.h"
 #include "core/base/Errors.h"
+#include "core/base/Wipe.h"
 #include "core/base/Stream.h"
+#include "core/container/Blowfish.h"
 #include "core/container/ECorruptFile.h"
 #include "core/container/EWeakKey.h"
 #include "core/container/THKStreams.h"
@@ -59,21 +61,6 @@ std::optional<std::string> SaveContainer(const std::string& message, const std::
     return image.TakeBytes();
 }
 
-// The entry "MEMO1" of a container, or nothing when the key does not open it.
-std::optional<std::string> LoadContainer(const std::string& bytes, const std::string& key)
-{
-    THKStreams streams;
-    streams.SetKey(key);
-    TMemoryStream image(bytes);
-    try {
-        streams.LoadFromStream(image);
-    } catch (const ECorruptFile&) {
-        return std::nullopt;
-    }
-    TMemoryStream memo;
-    streams.GetStream("MEMO1", memo);
-    return memo.TakeBytes();
-}
 
 template <class Result>
 Result Refuse(Msg message)
@@ -120,6 +107,11 @@ HideResult Hide(const HideRequest& request)
         return Refuse<R>(Msg::PasswordTooShort);
     if (request.mode == CipherMode::Symmetric && passwordChars > kMaxPasswordCharacters)
         return Refuse<R>(Msg::PasswordTooLong);
+    std::string key = request.mode == CipherMode::Symmetric ? KeyTextToCodePage(request.password) : std::string();
+    ScopedWipe wipeKey(key);
+    // Blowfish counts its key's length in one byte: a longer key would silently wrap.
+    if (key.size() > kBlowfishMaxKeyBytes)
+        return Refuse<R>(Msg::KeyTooLong);
     if (request.mode == CipherMode::Asymmetric && !request.recipient)
         return Refuse<R>(Msg::NoRecipient);
     if (request.alreadyHidden)
@@ -136,7 +128,7 @@ HideResult Hide(const HideRequest& request)
         std::string exchangedValue;
         if (request.mode == CipherMode::Symmetric) {
             message += LengthSuffix(passwordChars);
-            container = SaveContainer(message, ToCodePage(request.password));
+            container = SaveContainer(message, key);
             if (!container)
                 return Refuse<R>(Msg::WeakPassword);
         } else {
@@ -197,12 +189,17 @@ ShowResult Show(const ShowRequest& request)
         const size_t passwordChars = CountCharacters(request.password);
         std::optional<DecodedComment> decoded;
         std::string key;
+        ScopedWipe wipeKey(key);
         if (request.mode == CipherMode::Symmetric && passwordChars < kMinPasswordCharacters)
             return Refuse<R>(Msg::PasswordTooShort);
+        if (request.mode == CipherMode::Symmetric) {
+            key = KeyTextToCodePage(request.password);
+            if (key.size() > kBlowfishMaxKeyBytes)
+                return Refuse<R>(Msg::KeyTooLong);
+        }
         if (request.checksPassed)
             request.checksPassed();
         if (request.mode == CipherMode::Symmetric) {
-            key = ToCodePage(request.password);
             decoded = DecodeSymmetricComment(comment);
         } else {
             const auto password = request.askKeyPairPassword ? request.askKeyPairPassword() : std::nullopt;
@@ -211,7 +208,9 @@ ShowResult Show(const ShowRequest& request)
                 r.outcome = Outcome::Cancelled;
                 return r;
             }
-            const auto passPhrase = TKeyStore(request.keyFolder).PassPhrase(*password);
+            auto passPhrase = TKeyStore(request.keyFolder).PassPhrase(*password);
+            std::string noPhrase;
+            ScopedWipe wipePhrase(passPhrase ? *passPhrase : noPhrase);
             if (!passPhrase)
                 return Refuse<R>(Msg::PrivateKeyMissing);
             decoded = DecodeAsymmetricComment(comment);
@@ -231,7 +230,7 @@ ShowResult Show(const ShowRequest& request)
         if (key.empty())
             return Refuse<R>(Msg::BadPassword);
 
-        auto stream = LoadContainer(decoded->container, key);
+        auto stream = OpenMessageContainer(decoded->container, key);
         if (!stream)
             return Refuse<R>(Msg::BadPassword);
         if (request.mode == CipherMode::Symmetric) {

@@ -1,6 +1,9 @@
 #include "core/app/Payload.h"
 
 #include "core/base/HexText.h"
+#include "core/base/Stream.h"
+#include "core/container/ECorruptFile.h"
+#include "core/container/THKStreams.h"
 
 namespace lw {
 namespace {
@@ -50,6 +53,22 @@ std::optional<DecodedComment> DecodeAsymmetricComment(std::string_view comment)
     if (!bytes)
         return std::nullopt;
     return DecodedComment{std::string(value), std::move(*bytes)};
+}
+
+std::optional<std::string> OpenMessageContainer(const std::string& containerBytes, const std::string& key)
+{
+    THKStreams streams;
+    streams.SetKey(key);
+    streams.SetMaxExpandedSize(kMaxMessageExpansion);
+    TMemoryStream image(containerBytes);
+    try {
+        streams.LoadFromStream(image);
+    } catch (const ECorruptFile&) {
+        return std::nullopt;
+    }
+    TMemoryStream memo;
+    streams.GetStream("MEMO1", memo);
+    return memo.TakeBytes();
 }
 
 }  // namespace lw

@@ -1,10 +1,16 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace lw {
+
+// The most a message's container can hold once expanded: 30 000 characters of at most four
+// UTF-8 bytes, two digits and the container's own 25 bytes make 120 027 bytes; twice that
+// leaves room for any real message and still answers a forged size in a moment.
+inline constexpr int64_t kMaxMessageExpansion = 256 * 1024;
 
 // The comment text that carries a message: the container's bytes as upper-case hexadecimal
 // text, with the exchanged value and CR LF in front in asymmetric mode.
@@ -24,5 +30,9 @@ std::optional<DecodedComment> DecodeSymmetricComment(std::string_view comment);
 // characters); without such a line the first 64 characters are taken and 66 removed, as
 // pictures written with a value of full length have always been read.
 std::optional<DecodedComment> DecodeAsymmetricComment(std::string_view comment);
+
+// The entry "MEMO1" of a message container, or nothing when the key does not open it or the
+// container is damaged (a declared expansion beyond kMaxMessageExpansion included).
+std::optional<std::string> OpenMessageContainer(const std::string& containerBytes, const std::string& key);
 
 }  // namespace lw

@@ -109,7 +109,7 @@ bool IsValidUtf8(std::string_view bytes)
     return true;
 }
 
-std::string ToCodePage(std::string_view utf8)
+std::string KeyTextToCodePage(std::string_view utf8)
 {
     std::string out;
     out.reserve(utf8.size());
@@ -125,6 +125,12 @@ std::string ToCodePage(std::string_view utf8)
         out.push_back(static_cast<char>(b));
         i += n;
     }
+    return out;
+}
+
+std::string ToCodePage(std::string_view utf8)
+{
+    std::string out = KeyTextToCodePage(utf8);
     // Windows-1252 bytes that happen to read as UTF-8 ("Ã©") would come back as other
     // characters; UTF-8 keeps them.
     if (ReadsAsUtf8(out))

@@ -10,6 +10,12 @@ namespace lw {
 // every character has a byte there, otherwise as UTF-8, so no character is ever lost.
 std::string ToCodePage(std::string_view utf8);
 
+// Passwords, pass phrases and key-pair fields: the Windows-1252 bytes whenever every
+// character has one, even when those bytes also read as UTF-8 ("ß£" is DF A3); only a text
+// that Windows-1252 cannot write falls back to UTF-8. These bytes are keys, so they must be
+// those that the same characters have always given.
+std::string KeyTextToCodePage(std::string_view utf8);
+
 // Bytes that are valid UTF-8 and hold a multi-byte sequence are UTF-8; anything else is
 // Windows-1252. Returns UTF-8.
 std::string FromCodePage(std::string_view bytes);

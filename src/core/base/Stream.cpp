@@ -230,4 +230,27 @@ void TFileStream::Sync()
         throw EFileError("Cannot write", path_, errno);
 }
 
+std::string ReadWholeFile(const std::string& path, int64_t maxBytes)
+{
+    // Not blocking: a FIFO opened for reading would wait for a writer.
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        throw EFileError("Cannot open", path, errno);
+    TFileStream file(fd, path, false);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        throw EFileError("Cannot read", path, errno);
+    if (!S_ISREG(st.st_mode))
+        throw EFileError("Cannot read", path, "it is not a regular file");
+    if (st.st_size > maxBytes)
+        throw EFileError("Cannot read", path, "it is larger than such a file can be");
+    std::string bytes(static_cast<size_t>(st.st_size), '\0');
+    const size_t got = file.Read(bytes.data(), bytes.size());
+    bytes.resize(got);
+    return bytes;
+}
+
 }  // namespace lw

@@ -97,6 +97,10 @@ private:
     bool sequential_ = false;
 };
 
+// The whole content of a regular file of at most maxBytes. Anything else (a FIFO, a device,
+// a larger file) raises EFileError without waiting or reading on.
+std::string ReadWholeFile(const std::string& path, int64_t maxBytes);
+
 // Counts what is written and keeps nothing: for measuring an output without holding it.
 class TCountingStream : public TStream {
 public:

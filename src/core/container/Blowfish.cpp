@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "core/base/Wipe.h"
+
 namespace lw {
 namespace {
 
@@ -76,9 +78,17 @@ bool HasRepeatedSBoxEntry(const TBlowfishContext& c)
 
 bool InitForStream(TBlowfishContext& c, std::string_view key)
 {
-    return Blowfish_Init(c, reinterpret_cast<const uint8_t*>(key.data()), static_cast<uint8_t>(key.size() % 256),
-                         nullptr, 16);
+    if (key.size() > kBlowfishMaxKeyBytes)
+        throw std::invalid_argument("Blowfish key of more than 255 bytes");
+    return Blowfish_Init(c, reinterpret_cast<const uint8_t*>(key.data()), static_cast<uint8_t>(key.size()), nullptr,
+                         16);
 }
+
+// A stream's key schedule, wiped however the stream routine ends.
+struct StreamContext {
+    TBlowfishContext context;
+    ~StreamContext() { Blowfish_Done(context); }
+};
 
 }  // namespace
 
@@ -115,6 +125,7 @@ bool Blowfish_Init(TBlowfishContext& context, const uint8_t* key, uint8_t keyLen
 
 void Blowfish_Done(TBlowfishContext& context)
 {
+    WipeBytes(context.boxes.data(), sizeof context.boxes);
     context.boxes = kBlowfishInitialTable;
     context.rounds = 16;
 }
@@ -180,7 +191,8 @@ bool EncryptStream(TMemoryStream& stream, std::string_view key)
 {
     if (stream.Size() == 0)
         return true;
-    TBlowfishContext context;
+    StreamContext schedule;
+    TBlowfishContext& context = schedule.context;
     if (!InitForStream(context, key))
         return false;
     // The pad's last byte tells its length, so the plain size can be restored exactly.
@@ -190,7 +202,6 @@ bool EncryptStream(TMemoryStream& stream, std::string_view key)
     bytes.push_back(static_cast<char>(p));
     stream.SetPosition(stream.Size());
     Blowfish_ECBEncrypt(context, bytes.data(), bytes.size());
-    Blowfish_Done(context);
     return true;
 }
 
@@ -198,12 +209,12 @@ bool DecryptStream(TMemoryStream& stream, std::string_view key)
 {
     if (stream.Size() == 0)
         return true;
-    TBlowfishContext context;
+    StreamContext schedule;
+    TBlowfishContext& context = schedule.context;
     if (!InitForStream(context, key))
         return false;
     std::string& bytes = stream.Bytes();
     Blowfish_ECBDecrypt(context, bytes.data(), bytes.size());
-    Blowfish_Done(context);
     const int p = static_cast<uint8_t>(bytes.back());
     stream.SetSize(stream.Size() - p - 1);  // a count beyond the stream raises EStreamError
     return true;

@@ -33,7 +33,8 @@ struct TBlowfishContext {
 // std::invalid_argument.
 bool Blowfish_Init(TBlowfishContext& context, const uint8_t* key, uint8_t keyLen, const uint32_t* initialTable,
                    uint8_t rounds);
-// Back to 16 rounds and the built-in table, wiping the key schedule.
+// Back to 16 rounds and the built-in table, wiping the key schedule (a wipe the optimiser
+// keeps, also for a context about to end).
 void Blowfish_Done(TBlowfishContext& context);
 // Encrypt or decrypt in place the len / 8 whole blocks at data; trailing bytes stay as they are.
 void Blowfish_ECBEncrypt(const TBlowfishContext& context, void* data, size_t len);
@@ -45,12 +46,16 @@ void Blowfish_CBCDecrypt(const TBlowfishContext& context, void* data, size_t len
 // The working tables: P-array, then the S-boxes.
 uint32_t* Blowfish_GetBoxPointer(TBlowfishContext& context);
 
+// The longest key the stream routines take: the key schedule counts its length in one byte.
+inline constexpr size_t kBlowfishMaxKeyBytes = 255;
+
 // Pads the stream (p bytes 0x01 and the byte p, 1 <= p <= 8, up to a multiple of 8) and
-// encrypts it in place, 16 rounds, under key (its length taken modulo 256). An empty stream is
-// left alone. Returns false, leaving the stream as it was, when the key is weak.
+// encrypts it in place, 16 rounds, under key. An empty stream is left alone. Returns false,
+// leaving the stream as it was, when the key is weak. A key longer than kBlowfishMaxKeyBytes
+// raises std::invalid_argument rather than being cut to its length modulo 256.
 bool EncryptStream(TMemoryStream& stream, std::string_view key);
 // Decrypts the stream's whole blocks in place and cuts the padding its last byte counts.
-// Returns false, leaving the stream as it was, when the key is weak. A pad count larger than
+// Returns false, leaving the stream as it was, when the key is weak; keys as EncryptStream. A pad count larger than
 // the stream raises EStreamError.
 bool DecryptStream(TMemoryStream& stream, std::string_view key);
 

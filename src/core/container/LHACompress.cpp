@@ -677,7 +677,7 @@ void Encoder::Run()
 
 class Decoder {
 public:
-    Decoder(TStream& source, TStream& dest) : source_(source), dest_(dest) {}
+    Decoder(TStream& source, TStream& dest, int64_t maxSize) : source_(source), dest_(dest), maxSize_(maxSize) {}
     void Run();
 
 private:
@@ -711,6 +711,7 @@ private:
 
     TStream& source_;
     TStream& dest_;
+    int64_t maxSize_;
 
     std::array<uint8_t, kIOBufferSize> in_{};
     size_t inPos_ = 0;
@@ -1001,7 +1002,7 @@ void Decoder::Run()
         Corrupt();
     const auto size = static_cast<int32_t>(uint32_t(sizeBytes[0]) | (uint32_t(sizeBytes[1]) << 8) |
                                            (uint32_t(sizeBytes[2]) << 16) | (uint32_t(sizeBytes[3]) << 24));
-    if (size > kLHAMaxExpandedSize)
+    if (size > kLHAMaxExpandedSize || size > maxSize_)
         Corrupt();
     if (size <= 0)
         return;
@@ -1023,9 +1024,9 @@ void LHACompress(TStream& source, TStream& dest)
     encoder->Run();
 }
 
-void LHAExpand(TStream& source, TStream& dest)
+void LHAExpand(TStream& source, TStream& dest, int64_t maxSize)
 {
-    auto decoder = std::make_unique<Decoder>(source, dest);
+    auto decoder = std::make_unique<Decoder>(source, dest, maxSize);
     decoder->Run();
 }
 

@@ -6,6 +6,7 @@
 
 #include "core/base/AtomicFile.h"
 #include "core/base/Errors.h"
+#include "core/base/Wipe.h"
 #include "core/container/Blowfish.h"
 #include "core/container/ECorruptFile.h"
 #include "core/container/EWeakKey.h"
@@ -44,6 +45,11 @@ std::string ReadRest(TStream& source)
 }
 
 }  // namespace
+
+THKStreams::~THKStreams()
+{
+    WipeString(key_);
+}
 
 std::vector<THKStreams::Entry>::const_iterator THKStreams::Find(const std::string& name) const
 {
@@ -119,6 +125,8 @@ void THKStreams::WriteStr(const std::string& s, TStream& stream)
 void THKStreams::ReadStr(TStream& stream, std::string& s)
 {
     const uint16_t length = stream.ReadUInt16LE();
+    if (length > stream.Remaining())
+        throw EStreamError("Stream read error");
     std::string bytes(length, '\0');
     stream.ReadBuffer(bytes.data(), bytes.size());
     s = std::move(bytes);
@@ -159,6 +167,7 @@ void THKStreams::SaveToStream(TStream& dest)
 void THKStreams::LoadFromStream(TStream& source)
 {
     std::string workingKey = key_;
+    ScopedWipe wipeWorkingKey(workingKey);
     source.SetPosition(0);
     const uint8_t compressedFlag = source.ReadByte();
     const uint8_t encryptedFlag = source.ReadByte();
@@ -187,7 +196,7 @@ void THKStreams::LoadFromStream(TStream& source)
     TMemoryStream raw;
     if (compressed) {
         try {
-            LHAExpand(data, raw);
+            LHAExpand(data, raw, maxExpandedSize_);
         } catch (...) {
             failed = true;
         }
@@ -198,7 +207,8 @@ void THKStreams::LoadFromStream(TStream& source)
     }
     LoadFromStreamNor(raw);
 
-    key_ = std::move(workingKey);
+    WipeString(key_);
+    key_ = workingKey;
     compressed_ = compressed;
     encrypted_ = encrypted;
 }

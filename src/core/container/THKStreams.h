@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/base/Stream.h"
+#include "core/container/LHACompress.h"
 
 namespace lw {
 
@@ -26,6 +27,7 @@ public:
     static constexpr size_t kMaxNameLength = 0xFFFF;  // a name's length field has 16 bits
 
     THKStreams() = default;
+    ~THKStreams();
     THKStreams(const THKStreams&) = delete;
     THKStreams& operator=(const THKStreams&) = delete;
 
@@ -37,6 +39,10 @@ public:
     void SetKey(std::string value) { key_ = std::move(value); }
     const TOnAskForKey& OnAskForKey() const { return onAskForKey_; }
     void SetOnAskForKey(TOnAskForKey handler) { onAskForKey_ = std::move(handler); }
+    // The most the plain image of a container read may take once expanded; a container that
+    // declares more is damaged. Readers of untrusted bytes set the bound of their own data.
+    int64_t MaxExpandedSize() const { return maxExpandedSize_; }
+    void SetMaxExpandedSize(int64_t value) { maxExpandedSize_ = value; }
     const TNotifyEvent& OnCorrupt() const { return onCorrupt_; }
     void SetOnCorrupt(TNotifyEvent handler) { onCorrupt_ = std::move(handler); }
 
@@ -84,6 +90,7 @@ private:
 
     bool compressed_ = true;
     bool encrypted_ = false;
+    int64_t maxExpandedSize_ = kLHAMaxExpandedSize;
     std::string key_;
     TOnAskForKey onAskForKey_;
     TNotifyEvent onCorrupt_;

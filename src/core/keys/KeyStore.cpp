@@ -12,6 +12,7 @@
 #include "core/base/CodePage.h"
 #include "core/base/Errors.h"
 #include "core/base/SecureRandom.h"
+#include "core/base/Wipe.h"
 #include "core/base/Stream.h"
 #include "core/crypto/TEllipticCurve.h"
 #include "core/crypto/SHA.h"
@@ -54,13 +55,6 @@ bool UpperExtensionIs(const std::string& path, const char* upperExt)
     return true;
 }
 
-std::string ReadWholeFile(const std::string& path)
-{
-    TFileStream file(path, TFileStream::Mode::Read);
-    TMemoryStream all;
-    all.CopyFrom(file, 0);
-    return all.TakeBytes();
-}
 
 // The cell a value lands in: the key list never holds an empty cell in a filled row.
 std::string Cell(const std::string& value)
@@ -124,7 +118,7 @@ std::string ArchiveText(const fs::path& path)
     std::error_code ec;
     if (!fs::exists(path, ec))
         return {};
-    return UnsealText(ReadWholeFile(path.string()));
+    return UnsealText(ReadWholeFile(path.string(), kMaxSealedFileBytes));
 }
 
 std::vector<KeyRecord> RecordsOf(const std::string& text)
@@ -174,7 +168,7 @@ std::vector<KeyRecord> TKeyStore::Records() const
 KeyOutcome TKeyStore::AddPublicKeyFile(const std::string& pkeyPath)
 {
     try {
-        const auto lines = SplitLines(UnsealText(ReadWholeFile(pkeyPath)));
+        const auto lines = SplitLines(UnsealText(ReadWholeFile(pkeyPath, kMaxSealedFileBytes)));
         const KeyRecord key{LineAt(lines, 0), LineAt(lines, 1), LineAt(lines, 2)};
         auto records = RecordsOf(ArchiveText(ArchivePath()));
         // A key is a duplicate only when all three values match a stored row exactly; a
@@ -252,9 +246,10 @@ KeyOutcome TKeyStore::CreateKeyPair(const std::string& name, const std::string& 
         const std::string digest = sha.GetHashString();
         sha.Burn();
 
-        const std::vector<std::string> seed = {ToCodePage(name), ToCodePage(email), ToCodePage(dateText),
-                                               ToCodePage(timeText), digest};
-        std::string passPhrase = ToCodePage(password);
+        const std::vector<std::string> seed = {KeyTextToCodePage(name), KeyTextToCodePage(email),
+                                               KeyTextToCodePage(dateText), KeyTextToCodePage(timeText), digest};
+        std::string passPhrase = KeyTextToCodePage(password);
+        ScopedWipe wipePhrase(passPhrase);
         for (const auto& line : seed)
             passPhrase += line;
 
@@ -298,7 +293,7 @@ KeyOutcome TKeyStore::ExportPublicKey(const std::string& dest, std::string* writ
     std::string bytes;
     struct stat st {};
     try {
-        bytes = ReadWholeFile(PublicKeyPath().string());
+        bytes = ReadWholeFile(PublicKeyPath().string(), kMaxSealedFileBytes);
         if (::stat(PublicKeyPath().c_str(), &st) != 0)
             throw EFileError("Cannot open", PublicKeyPath().string(), errno);
     } catch (const std::exception&) {
@@ -324,7 +319,7 @@ std::optional<std::string> TKeyStore::PassPhrase(const std::string& password) co
     if (!text)
         return std::nullopt;
     const auto lines = SplitLines(*text);
-    std::string phrase = ToCodePage(password);
+    std::string phrase = KeyTextToCodePage(password);
     for (size_t i = 0; i < 5; ++i)
         phrase += LineAt(lines, i);
     return phrase;

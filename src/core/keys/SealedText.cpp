@@ -29,6 +29,7 @@ std::string UnsealText(std::string_view content)
             return {};
         THKStreams streams;
         streams.SetKey(kSealPassword);
+        streams.SetMaxExpandedSize(kMaxSealedTextBytes);
         TMemoryStream image(std::move(*bytes));
         streams.LoadFromStream(image);
         TMemoryStream memo;
@@ -53,10 +54,7 @@ std::optional<std::string> UnsealFile(const std::string& path)
 {
     std::string content;
     try {
-        TFileStream file(path, TFileStream::Mode::Read);
-        TMemoryStream all;
-        all.CopyFrom(file, 0);
-        content = all.TakeBytes();
+        content = ReadWholeFile(path, kMaxSealedFileBytes);
     } catch (const std::exception&) {
         return std::nullopt;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +12,13 @@ namespace lw {
 // Key files are sealed text files: the text in a container under a fixed password, written
 // as hexadecimal text.
 inline constexpr char kSealPassword[] = "&qVeM #pZ@K?";
+
+// The most a sealed text may take: an archive record is at most about 1 KB (a name and an
+// e-mail address of 100 characters, a public key), so this holds thousands of records;
+// more is a damaged or forged file.
+inline constexpr int64_t kMaxSealedTextBytes = 16 << 20;
+// The most a sealed file may take on disk: the sealed text, compressed, as hexadecimal text.
+inline constexpr int64_t kMaxSealedFileBytes = 2 * (kMaxSealedTextBytes + kMaxSealedTextBytes / 8 + 4096);
 
 // The file content that seals text.
 std::string SealText(std::string_view text);

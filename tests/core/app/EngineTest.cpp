@@ -11,6 +11,10 @@
 #include <thread>
 
 #include "core/app/Engine.h"
+#include "core/app/Payload.h"
+#include "core/base/Stream.h"
+#include "core/container/THKStreams.h"
+#include "core/jpeg/TJPGComment.h"
 #include "core/keys/KeyStore.h"
 #include "core/keys/SealedText.h"
 #include "support/TestSupport.h"
@@ -452,6 +456,82 @@ TEST(Engine, HideIntoAFifoWritesThePictureThrough)
     const auto shown = ShowSymmetric(copy, "secret");
     ASSERT_TRUE(shown.ok());
     EXPECT_EQ(shown.text, "through a pipe");
+}
+
+
+// A comment of a few hundred characters that declares a large expansion: SHOW treats it as a
+// damaged container, whatever the password, without expanding it.
+TEST(Engine, ShowRefusesAContainerThatExpandsBeyondAnyMessage)
+{
+    TempDir dir;
+    for (const size_t plainSize : {size_t(300000), size_t(64) << 20}) {
+        THKStreams bomb;
+        bomb.SetCompressed(true);
+        TMemoryStream memo(std::string(plainSize, 'a'));
+        bomb.AddStream("MEMO1", &memo);
+        TMemoryStream image;
+        bomb.SaveToStream(image);
+        const std::string comment = EncodeComment(image.Bytes());
+        const std::string pic = CopyFixture(dir, "baseline.jpg", "bomb.jpg");
+        TJPGComment jpeg;
+        jpeg.SetFileName(pic);
+        jpeg.SetComment(comment);
+        jpeg.WriteComment();
+        const auto r = ShowSymmetric(pic, "any password");
+        EXPECT_EQ(r.message, Msg::BadPassword) << plainSize << " bytes in a comment of " << comment.size();
+    }
+    // The largest real message still opens: 30 000 characters of four UTF-8 bytes each.
+    const std::string pic = CopyFixture(dir, "baseline.jpg", "largest.jpg");
+    const std::string text = Repeat("\xF0\x9F\x98\x80", 30000);
+    ASSERT_TRUE(HideSymmetric(pic, text, "secret").ok());
+    EXPECT_EQ(ShowSymmetric(pic, "secret").text, text);
+}
+
+TEST(Engine, PasswordsAreTheirWindows1252BytesEvenWhenTheyReadAsUtf8)
+{
+    TempDir dir;
+    // A container keyed with the bytes DF A3 61 62 63 64, as "ß£abcd" has always been stored.
+    THKStreams streams;
+    streams.SetCompressed(true);
+    streams.SetEncrypted(true);
+    streams.SetKey("\xDF\xA3" "abcd");
+    TMemoryStream memo(std::string("hello06"));
+    streams.AddStream("MEMO1", &memo);
+    TMemoryStream image;
+    streams.SaveToStream(image);
+    const std::string pic = CopyFixture(dir, "baseline.jpg");
+    TJPGComment jpeg;
+    jpeg.SetFileName(pic);
+    jpeg.SetComment(EncodeComment(image.Bytes()));
+    jpeg.WriteComment();
+
+    const auto r = ShowSymmetric(pic, "ß£abcd");
+    ASSERT_TRUE(r.ok()) << static_cast<int>(r.message);
+    EXPECT_EQ(r.text, "hello");
+    // And HIDE keys with the same bytes.
+    ASSERT_TRUE(HideSymmetric(CopyFixture(dir, "baseline.jpg", "again.jpg"), "x", "ß£abcd").ok());
+    EXPECT_TRUE(ShowSymmetric(dir.File("again.jpg"), "ß£abcd").ok());
+}
+
+TEST(Engine, KeysOf256BytesOrMoreAreRefusedNeverWrapped)
+{
+    TempDir dir;
+    const std::string pic = CopyFixture(dir, "baseline.jpg");
+    const std::string emoji = "\xF0\x9F\x98\x80";  // four bytes in UTF-8, none in Windows-1252
+    // 63 of them, 252 bytes, are a key like any other.
+    ASSERT_TRUE(HideSymmetric(pic, "text", Repeat(emoji, 63)).ok());
+    EXPECT_EQ(ShowSymmetric(pic, Repeat(emoji, 63)).text, "text");
+    EXPECT_EQ(ShowSymmetric(pic, "\xF0\x9F\x98\x81" + Repeat(emoji, 62)).message, Msg::BadPassword);
+
+    const std::string before = ReadFileBytes(pic);
+    for (const size_t count : {64u, 70u}) {
+        const auto hidden = HideSymmetric(pic, "text", Repeat(emoji, count), dir.File("copy.jpg"));
+        EXPECT_EQ(hidden.outcome, Outcome::Refused) << count;
+        EXPECT_EQ(hidden.message, Msg::KeyTooLong) << count;
+        EXPECT_EQ(ShowSymmetric(pic, Repeat(emoji, count)).message, Msg::KeyTooLong) << count;
+    }
+    EXPECT_TRUE(ReadFileBytes(pic) == before);
+    EXPECT_FALSE(fs::exists(dir.File("copy.jpg")));
 }
 
 }  // namespace

@@ -31,6 +31,23 @@ TEST(CodePage, WritesWindows1252WhenItCanAndUtf8Otherwise)
     }
 }
 
+TEST(CodePage, KeyTextsKeepTheirWindows1252BytesWhateverTheyLookLike)
+{
+    const Case cases[] = {
+        {"bytes that also read as UTF-8", "ß£abcd", "\xDF\xA3" "abcd"},
+        {"the same for the text rule", "Ã©", "\xC3\xA9"},
+        {"accents", "é à", "\xE9 \xE0"},
+        {"not writable in Windows-1252", "mot 🙂", "mot 🙂"},
+        {"empty", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(KeyTextToCodePage(c.text), c.bytes);
+    }
+    // The message text keeps its own rule.
+    EXPECT_EQ(ToCodePage("ß£abcd"), "ß£abcd");
+}
+
 TEST(CodePage, EveryByteReadsBackAsItself)
 {
     std::string all;

@@ -239,7 +239,10 @@ TEST(BlowfishStream, KeyBytesBeyondTheScheduleAndLengthModulo256)
     EXPECT_EQ(EncryptBytes(plain, key300.substr(0, 73)), first72);
     EXPECT_EQ(EncryptBytes(plain, key300.substr(0, 255)), first72);
     EXPECT_NE(EncryptBytes(plain, key300.substr(0, 71)), first72);
-    EXPECT_EQ(EncryptBytes(plain, key300), EncryptBytes(plain, key300.substr(0, 44)));
+    // A key of 256 bytes or more is refused, never cut to its length modulo 256.
+    EXPECT_THROW(EncryptBytes(plain, key300), std::invalid_argument);
+    TMemoryStream m(std::string("12345678"));
+    EXPECT_THROW(DecryptStream(m, key300.substr(0, 256)), std::invalid_argument);
 }
 
 TEST(BlowfishStream, WeakKeyLeavesTheStreamInPlainBothWays)

@@ -29,7 +29,7 @@ std::string Expand(const std::string& packed)
 {
     TMemoryStream in(packed);
     TMemoryStream out;
-    LHAExpand(in, out);
+    LHAExpand(in, out, kLHAMaxExpandedSize);
     return out.TakeBytes();
 }
 
@@ -292,7 +292,7 @@ TEST(LHACompress, SizeFieldAndPositionsAreThoseOfTheSourceFromItsPosition)
     packed.SetPosition(4);
     TMemoryStream plain;
     plain.Write("pre:");
-    LHAExpand(packed, plain);
+    LHAExpand(packed, plain, kLHAMaxExpandedSize);
     EXPECT_EQ(plain.Bytes(), "pre:payload payload");
 }
 
@@ -506,7 +506,7 @@ TEST(LHAExpand, DamagedStreamsAreCorruptAndWriteNothing)
         TMemoryStream in(c.stream);
         TMemoryStream out;
         try {
-            LHAExpand(in, out);
+            LHAExpand(in, out, kLHAMaxExpandedSize);
             ADD_FAILURE() << "no exception";
         } catch (const ECorruptFile& e) {
             EXPECT_STREQ(e.what(), "Compressed file is corrupt");
@@ -529,7 +529,7 @@ TEST(LHAExpand, ForgedSizeStopsShortlyAfterTheDataRunsOut)
     // where only a few zero bytes may be read: the stream is corrupt after one block.
     TMemoryStream in(LE32(kLHAMaxExpandedSize) + Compress("").substr(4));
     TMemoryStream out;
-    EXPECT_THROW(LHAExpand(in, out), ECorruptFile);
+    EXPECT_THROW(LHAExpand(in, out, kLHAMaxExpandedSize), ECorruptFile);
     EXPECT_EQ(out.Bytes(), std::string(65536, '\0'));
 }
 

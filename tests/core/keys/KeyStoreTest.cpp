@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -262,6 +263,49 @@ TEST(KeyFolder, ResolvesAsDocumented)
     EXPECT_EQ(ResolveKeyFolder(std::nullopt, program, user), user);
     fs::create_directories(program / "Personal Keys");
     EXPECT_EQ(ResolveKeyFolder(std::string(), program, user), program);
+}
+
+
+// The archive's bound is its own, far above a message's: thousands of records open.
+TEST(KeyArchive, AnArchiveOfThousandsOfRecordsOpens)
+{
+    TempDir dir;
+    TKeyStore store(dir.Path());
+    std::vector<std::string> lines;
+    for (int i = 0; i < 5000; ++i) {
+        lines.push_back("User number " + std::to_string(i));
+        lines.push_back("user" + std::to_string(i) + "@example.org");
+        lines.push_back(std::string(80, "0123456789ABCDEF"[i % 16]) + std::to_string(i));
+    }
+    SealTextToFile(store.ArchivePath().string(), JoinLines(lines));
+    const auto records = store.ReadRecords();
+    ASSERT_EQ(records.size(), 5000u);
+    EXPECT_EQ(records.back().name, "User number 4999");
+}
+
+TEST(KeyPair, PassPhraseUsesTheWindows1252BytesOfThePassword)
+{
+    TempDir dir;
+    TKeyStore store(dir.Path());
+    ASSERT_TRUE(store.CreateKeyPair("Zoé", "zoe@example.org", "ß£abcd", "d", "t").ok());
+    EXPECT_EQ(store.PassPhrase("ß£abcd")->substr(0, 6), "\xDF\xA3" "abcd");
+}
+
+TEST(KeyFiles, SpecialAndOversizedFilesAreNotRead)
+{
+    TempDir dir;
+    const std::string fifo = dir.File("friend.pkey");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    TKeyStore store(dir.Path() / "home");
+    // Neither waits for a writer.
+    EXPECT_EQ(store.AddPublicKeyFile(fifo).kind, KeyOutcome::Kind::Failed);
+    EXPECT_EQ(store.AddPublicKeyFile("/dev/zero").kind, KeyOutcome::Kind::Failed);
+    EXPECT_EQ(UnsealFile(fifo), std::nullopt);
+    const std::string big = dir.File("big.pkey");
+    WriteFileBytes(big, "");
+    std::filesystem::resize_file(big, kMaxSealedFileBytes + 1);  // sparse: no disk used
+    EXPECT_EQ(UnsealFile(big), std::nullopt);
+    EXPECT_EQ(store.AddPublicKeyFile(big).kind, KeyOutcome::Kind::Failed);
 }
 
 }  // namespace
