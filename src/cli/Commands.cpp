@@ -74,10 +74,15 @@ int Run(const std::vector<std::string>& args, Io& io)
     CLI::Option* recipient = hideCommand->add_option(
         "--to", hide.recipient, "Hide for a recipient of the key list: name, e-mail address or number in keys list");
     recipient->type_name("RECIPIENT");
+    hideCommand->add_flag("--raw", hide.raw,
+        "Store the message's bytes exactly; without it line breaks are stored as CR LF, as the "
+        "desktop program stores them");
     auto [hidePasswordFile, hidePasswordFd] = AddPasswordOptions(hideCommand, hide.password, "the password");
     recipient->excludes(hidePasswordFile);
     recipient->excludes(hidePasswordFd);
-    hideCommand->footer("Without -m or -f the message is read from standard input.");
+    hideCommand->footer("Without -m or -f the message is read from standard input. An output that exists and is "
+                        "not a regular file (a FIFO, a device, /dev/stdout) is written through; an output "
+                        "that is one of the inputs is refused.");
 
     ShowOptions show;
     CLI::App* showCommand = app.add_subcommand("show", "Write the message hidden in pictures to standard output");
@@ -87,9 +92,12 @@ int Run(const std::vector<std::string>& args, Io& io)
     showCommand->add_option("-o,--output", show.output, "Write to FILE instead of standard output")->type_name("FILE");
     showCommand->add_flag(
         "--private", show.privateKey, "The message was hidden for your own key pair: its password is asked");
+    showCommand->add_flag("--raw", show.raw,
+        "Write the message's bytes exactly as stored; without it CR LF line breaks are written as LF");
     AddPasswordOptions(showCommand, show.password, "the password (of the key pair with --private)");
-    showCommand->footer("The message is written exactly as hidden, as UTF-8, with nothing added. With several "
-                        "pictures each message follows a line ==> PICTURE <==.");
+    showCommand->footer("The message is written as UTF-8 with nothing added, its line breaks as LF (--raw "
+                        "keeps them as stored). With several pictures each message follows a line "
+                        "==> PICTURE <==.");
 
     std::vector<std::string> infoPictures;
     CLI::App* infoCommand = app.add_subcommand(
@@ -134,7 +142,7 @@ int Run(const std::vector<std::string>& args, Io& io)
                 if (args[i] == "--home") {
                     ++i;
                 } else if (!args[i].starts_with('-')) {
-                    Say(io, "Unknown subcommand \"" + args[i] + "\": choose hide, show, info or keys (see --help)");
+                    Say(io, "unknown subcommand \"" + args[i] + "\": choose hide, show, info or keys (see --help)");
                     return kExitUsage;
                 }
             }
@@ -144,7 +152,7 @@ int Run(const std::vector<std::string>& args, Io& io)
     }
 
     hide.hasText = text->count() > 0;
-    try {
+    auto command = [&]() -> int {
         if (*infoCommand)
             return InfoCommand(io, infoPictures);
         const std::filesystem::path keyFolder = KeyFolder(io, home);
@@ -162,14 +170,26 @@ int Run(const std::vector<std::string>& args, Io& io)
             return KeysCreateCommand(io, keyFolder, create);
         if (*exportCommand)
             return KeysExportCommand(io, keyFolder, exportFile);
+        return kExitUsage;
+    };
+    int code = kExitUsage;
+    try {
+        code = command();
     } catch (const CliError& e) {
         Say(io, e.what());
-        return e.ExitCode();
+        code = e.ExitCode();
     } catch (const std::exception& e) {
-        Say(io, Text(Msg::Failed, Language::English) + std::string(e.what()));
-        return kExitFailed;
+        Say(io, e.what());
+        code = kExitFailed;
     }
-    return kExitUsage;
+    // Data that did not reach standard output (a full disk, /dev/full) is a failure, whatever
+    // the command thought of its work.
+    io.out.flush();
+    if (!io.out && code == kExitOk) {
+        Say(io, "standard output: cannot be written");
+        code = kExitFailed;
+    }
+    return code;
 }
 
 } // namespace lw::cli

@@ -20,6 +20,7 @@ struct HideOptions {
     std::string text; // -m
     std::string messageFile; // -f; empty: standard input
     std::string recipient; // --to; empty: symmetric mode
+    bool raw = false; // --raw: the message's bytes as they are, line breaks included
     PasswordOptions password;
 };
 
@@ -27,6 +28,7 @@ struct ShowOptions {
     std::vector<std::string> pictures;
     std::string output; // -o; empty or "-": standard output
     bool privateKey = false;
+    bool raw = false; // --raw: the message's bytes as stored, line breaks included
     PasswordOptions password;
 };
 

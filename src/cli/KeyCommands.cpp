@@ -12,16 +12,14 @@
 namespace lw::cli {
 namespace {
 
-constexpr Language kEnglish = Language::English;
-
 // Tells a key outcome on standard error; returns its exit code.
 int Tell(Io& io, const KeyOutcome& outcome, std::string_view file = {}, std::string_view detail = {})
 {
     if (outcome.kind == KeyOutcome::Kind::Failed) {
-        Say(io, Text(Msg::Failed, kEnglish) + outcome.reason, file);
+        Say(io, outcome.reason, file);
         return kExitFailed;
     }
-    Say(io, std::string(Text(outcome.message, kEnglish)) + std::string(detail), file);
+    Say(io, Plain(outcome.message) + std::string(detail), file);
     return outcome.ok() ? kExitOk : kExitFailed;
 }
 
@@ -30,7 +28,7 @@ std::vector<KeyRecord> ReadRecords(const TKeyStore& store)
     try {
         return store.ReadRecords();
     } catch (const std::exception& e) {
-        throw CliError(kExitFailed, Text(Msg::Failed, kEnglish) + std::string(e.what()));
+        throw CliError(kExitFailed, e.what());
     }
 }
 
@@ -42,6 +40,8 @@ int KeysListCommand(Io& io, const std::filesystem::path& keyFolder)
     for (size_t i = 0; i < records.size(); ++i)
         io.out << (i + 1) << '\t' << FromCodePage(records[i].name) << '\t' << FromCodePage(records[i].email) << '\n';
     io.out << std::flush;
+    if (!io.out)
+        throw CliError(kExitFailed, "standard output: cannot be written");
     return kExitOk;
 }
 
@@ -54,12 +54,12 @@ int KeysAddCommand(Io& io, const std::filesystem::path& keyFolder, const std::ve
     for (const auto& file : files) {
         const std::string name = several ? (file == "-" ? "standard input" : file) : std::string();
         try {
-            std::optional<ScratchFolder> scratch;
+            std::optional<Spool> spool;
             std::string path = file;
             if (file == "-") {
-                scratch.emplace();
-                path = scratch->File("key.pkey");
-                WriteOutputFile(io, path, ReadInputFile(io, "-"));
+                spool.emplace();
+                spool->Write(ReadInputFile(io, "-"));
+                path = spool->Path();
             }
             failure.Note(Tell(io, store.AddPublicKeyFile(path), name));
         } catch (const CliError& e) {
@@ -84,13 +84,13 @@ int KeysCreateCommand(Io& io, const std::filesystem::path& keyFolder, const Crea
     TKeyStore store(keyFolder);
     if (store.HasKeyPair() && !options.replace)
         throw CliError(kExitFailed,
-            "A key pair already exists in " + keyFolder.string()
-                + "; messages hidden for it could never be read again once it is replaced. "
-                  "Give --replace to replace it anyway");
+            "a key pair already exists in " + keyFolder.string()
+                + "; messages hidden for it could never be read again once it is replaced "
+                  "(give --replace to replace it anyway)");
     PasswordSource passwords(io, options.password.file, options.password.descriptor);
     const std::optional<std::string> password = passwords.Get("Password of the new key pair: ", true);
     if (!password)
-        throw CliError(kExitFailed, "Cancelled");
+        throw CliError(kExitFailed, "cancelled");
     EnsureFolder(keyFolder);
     const auto [date, time] = io.localDateTime();
     return Tell(io, store.CreateKeyPair(options.name, options.email, *password, date, time));

@@ -39,7 +39,7 @@ PasswordSource::PasswordSource(Io& io, std::string file, int descriptor)
 
 std::string PasswordSource::NoPasswordMessage()
 {
-    return "A password is needed and there is no terminal to ask it: give --password-file FILE "
+    return "a password is needed and there is no terminal to ask it: give --password-file FILE "
            "(- for standard input) or --password-fd N";
 }
 
@@ -51,9 +51,9 @@ std::string PasswordSource::Checked(std::string password) const
     else if (password.ends_with('\n'))
         password.pop_back();
     if (password.find_first_of("\r\n") != std::string::npos)
-        throw CliError(kExitFailed, "The password must be one line of text");
+        throw CliError(kExitFailed, "the password must be one line of text");
     if (!IsValidUtf8(password))
-        throw CliError(kExitFailed, "The password is not UTF-8 text");
+        throw CliError(kExitFailed, "the password is not UTF-8 text");
     return password;
 }
 
@@ -82,7 +82,7 @@ std::optional<std::string> PasswordSource::Get(std::string_view prompt, bool con
             if (!again)
                 return std::nullopt;
             if (*again != *typed)
-                throw CliError(kExitFailed, "The two passwords differ");
+                throw CliError(kExitFailed, "the two passwords differ");
         }
         kept_ = Checked(*typed);
     }

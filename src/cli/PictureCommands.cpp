@@ -6,8 +6,10 @@
 #include "cli/Support.h"
 #include "core/app/Engine.h"
 #include "core/base/CodePage.h"
+#include "core/jpeg/TJPGComment.h"
 
 #include <algorithm>
+#include <istream>
 #include <optional>
 #include <ostream>
 #include <set>
@@ -15,7 +17,6 @@
 namespace lw::cli {
 namespace {
 
-constexpr Language kEnglish = Language::English;
 constexpr const char* kStandardInput = "-";
 
 std::string Describe(Outcome outcome, Msg message, const std::string& reason)
@@ -24,13 +25,13 @@ std::string Describe(Outcome outcome, Msg message, const std::string& reason)
     case Outcome::Done:
         return {};
     case Outcome::Refused:
-        return Text(message, kEnglish);
+        return Plain(message);
     case Outcome::Cancelled:
-        return "Cancelled";
+        return "cancelled";
     case Outcome::Failed:
         break;
     }
-    return Text(Msg::Failed, kEnglish) + reason;
+    return reason;
 }
 
 int ShowExitCode(const ShowResult& result)
@@ -51,24 +52,129 @@ void CheckOneStandardInput(
     const int users = static_cast<int>(picturesFromInput) + (messageFromInput ? 1 : 0) + (passwordFromInput ? 1 : 0);
     if (users > 1)
         throw CliError(kExitUsage,
-            "Standard input can carry only one of the picture, the message and the password "
+            "standard input can carry only one of the picture, the message and the password "
             "(use -m, -f FILE, a picture file or --password-fd N for the others)");
 }
 
-// The engine works on paths: a picture given as "-" is copied from standard input first.
-std::string PicturePath(Io& io, const std::string& picture, std::optional<ScratchFolder>& scratch)
+// The files a command reads besides its pictures: none of them may be its output.
+std::vector<std::string> Inputs(
+    const std::vector<std::string>& pictures, const PasswordOptions& password, const std::string& messageFile = {})
 {
-    if (picture != kStandardInput)
-        return picture;
-    scratch.emplace();
-    const std::string path = scratch->File("picture.jpg");
-    WriteOutputFile(io, path, ReadInputFile(io, kStandardInput));
-    return path;
+    std::vector<std::string> inputs = pictures;
+    if (!password.file.empty())
+        inputs.push_back(password.file);
+    if (!messageFile.empty())
+        inputs.push_back(messageFile);
+    return inputs;
 }
+
+std::vector<int> InputDescriptors(const PasswordOptions& password)
+{
+    return password.descriptor >= 0 ? std::vector<int> { password.descriptor } : std::vector<int> {};
+}
+
+// A std::istream as the core's stream, read once from its start.
+class InputStream : public TStream {
+public:
+    explicit InputStream(std::istream& in)
+        : in_(in)
+    {
+    }
+    int64_t Size() const override { return position_; }
+    int64_t Position() const override { return position_; }
+    void SetPosition(int64_t) override { }
+    size_t Read(void* buffer, size_t count) override
+    {
+        in_.read(static_cast<char*>(buffer), static_cast<std::streamsize>(count));
+        const auto got = static_cast<size_t>(in_.gcount());
+        if (in_.bad())
+            throw CliError(kExitFailed, "cannot be read");
+        position_ += static_cast<int64_t>(got);
+        return got;
+    }
+    void Write(const void*, size_t) override { }
+
+private:
+    std::istream& in_;
+    int64_t position_ = 0;
+};
+
+// A picture by path for the engine, which opens files by name. A file must be a regular one;
+// "-" is kept in a spool without a name: whole for hide, which copies the image data, and for
+// show and info only what they read of it (the start bytes, the comment and the start of the
+// image data), so an endless stream costs neither memory nor disk.
+class PictureInput {
+public:
+    enum class Need { Whole, Comment };
+
+    PictureInput(Io& io, const std::string& picture, Need need)
+    {
+        if (picture != kStandardInput) {
+            RequireRegularFile(picture);
+            path_ = picture;
+            return;
+        }
+        spool_.emplace();
+        path_ = spool_->Path();
+        if (need == Need::Whole) {
+            std::vector<char> buffer(65536);
+            while (io.in) {
+                io.in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+                spool_->Write(std::string_view(buffer.data(), static_cast<size_t>(io.in.gcount())));
+            }
+            if (io.in.bad())
+                throw CliError(kExitFailed, "cannot be read");
+            return;
+        }
+        InputStream in(io.in);
+        const std::string comment = TJPGComment::ReadCommentFrom(in);
+        std::string kept = "\xFF\xD8";
+        if (!comment.empty()) {
+            const size_t length = comment.size() + 2;
+            kept += "\xFF\xFE";
+            kept += static_cast<char>(length >> 8);
+            kept += static_cast<char>(length & 0xFF);
+            kept += comment;
+        }
+        kept += std::string("\xFF\xDA\x00\x02", 4);
+        spool_->Write(kept);
+    }
+
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+    std::optional<Spool> spool_;
+};
 
 std::string ShownName(const std::string& picture)
 {
     return picture == kStandardInput ? "standard input" : picture;
+}
+
+// A text's line breaks as the desktop program stores them: CR LF.
+std::string WithCrLf(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'))
+            out += '\r';
+        out += text[i];
+    }
+    return out;
+}
+
+// And as a terminal writes them: LF.
+std::string WithLf(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
+            out += text[i];
+    }
+    return out;
 }
 
 } // namespace
@@ -84,17 +190,50 @@ int HideCommand(Io& io, const std::filesystem::path& keyFolder, const HideOption
     const bool intoFolder
         = !options.output.empty() && options.output != "-" && std::filesystem::is_directory(options.output);
     if (several && !options.output.empty() && !intoFolder)
-        throw CliError(kExitUsage, "With several pictures, -o names an existing folder: " + options.output);
+        throw CliError(kExitUsage, "with several pictures, -o names an existing folder: " + options.output);
     if (intoFolder) {
         if (std::count(pictures.begin(), pictures.end(), kStandardInput) > 0)
-            throw CliError(kExitUsage, "A picture from standard input needs a file name after -o, not a folder");
+            throw CliError(kExitUsage, "a picture from standard input needs a file name after -o, not a folder");
         std::set<std::filesystem::path> names;
         for (const auto& picture : pictures) {
             if (!names.insert(std::filesystem::path(picture).filename()).second)
                 throw CliError(kExitUsage,
-                    "Two pictures named " + std::filesystem::path(picture).filename().string()
+                    "two pictures named " + std::filesystem::path(picture).filename().string()
                         + " would be written to the same file in " + options.output);
         }
+    }
+
+    // Where each picture goes: nothing is read before every destination is known to be none
+    // of the inputs. An output that is not a regular file (a FIFO, a device, /dev/stdout) keeps
+    // its name: it is written through, after the picture is made in a scratch folder.
+    struct Target {
+        std::string destination; // for the engine; empty: in place
+        std::string through; // "-" or an output written through; empty: none
+    };
+    std::vector<Target> targets;
+    const std::vector<std::string> inputs = Inputs(pictures, options.password, options.messageFile);
+    for (const auto& picture : pictures) {
+        Target target;
+        if (options.output == "-" || (picture == kStandardInput && options.output.empty()))
+            target.through = "-";
+        else if (intoFolder)
+            target.destination
+                = (std::filesystem::path(options.output) / std::filesystem::path(picture).filename()).string();
+        else if (!options.output.empty() && WritesThrough(options.output))
+            target.through = options.output;
+        else
+            target.destination = options.output;
+        const std::string written = !target.through.empty() ? target.through
+            : target.destination.empty()                    ? std::string()
+                                                            : DestinationName(target.destination);
+        if (!written.empty()) {
+            std::vector<std::string> others = inputs;
+            // Writing a picture's own file is the in-place rewrite, which replaces it whole.
+            if (target.through.empty())
+                std::erase(others, picture);
+            RefuseOutputThatIsAnInput(written, others, InputDescriptors(options.password));
+        }
+        targets.push_back(target);
     }
 
     std::string message;
@@ -107,7 +246,9 @@ int HideCommand(Io& io, const std::filesystem::path& keyFolder, const HideOption
         message = ReadInputFile(io, file);
     }
     if (!IsValidUtf8(message))
-        throw CliError(kExitFailed, "The message is not UTF-8 text");
+        throw CliError(kExitFailed, "the message is not UTF-8 text");
+    if (!options.raw)
+        message = WithCrLf(message);
 
     HideRequest base;
     base.message = message;
@@ -116,7 +257,7 @@ int HideCommand(Io& io, const std::filesystem::path& keyFolder, const HideOption
         try {
             records = TKeyStore(keyFolder).ReadRecords();
         } catch (const std::exception& e) {
-            throw CliError(kExitFailed, Text(Msg::Failed, kEnglish) + std::string(e.what()));
+            throw CliError(kExitFailed, e.what());
         }
         base.mode = CipherMode::Asymmetric;
         base.recipient = records[FindRecipient(records, options.recipient)];
@@ -124,29 +265,26 @@ int HideCommand(Io& io, const std::filesystem::path& keyFolder, const HideOption
         PasswordSource passwords(io, options.password.file, options.password.descriptor);
         const std::optional<std::string> password = passwords.Get("Password: ");
         if (!password)
-            throw CliError(kExitFailed, "Cancelled");
+            throw CliError(kExitFailed, "cancelled");
         base.mode = CipherMode::Symmetric;
         base.password = *password;
     }
 
     FirstFailure failure;
-    for (const auto& picture : pictures) {
-        const std::string name = several ? ShownName(picture) : std::string();
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        const std::string& picture = pictures[i];
+        const Target& target = targets[i];
+        const std::string name = ShownName(picture);
         try {
-            std::optional<ScratchFolder> scratch;
+            const PictureInput input(io, picture, PictureInput::Need::Whole);
             HideRequest request = base;
-            request.picturePath = PicturePath(io, picture, scratch);
-            // A picture read from standard input goes back to standard output unless -o names a file.
-            const bool toOutput = options.output == "-" || (picture == kStandardInput && options.output.empty());
-            if (toOutput) {
-                if (!scratch)
-                    scratch.emplace();
+            request.picturePath = input.Path();
+            std::optional<ScratchFolder> scratch;
+            if (!target.through.empty()) {
+                scratch.emplace();
                 request.destination = scratch->File("hidden.jpg");
-            } else if (intoFolder) {
-                request.destination
-                    = (std::filesystem::path(options.output) / std::filesystem::path(picture).filename()).string();
             } else {
-                request.destination = options.output;
+                request.destination = target.destination;
             }
 
             const HideResult result = Hide(request);
@@ -155,34 +293,52 @@ int HideCommand(Io& io, const std::filesystem::path& keyFolder, const HideOption
                 failure.Note(kExitFailed);
                 continue;
             }
-            std::string written = result.writtenPath.empty() ? picture : result.writtenPath;
-            if (toOutput) {
-                WriteOutputFile(io, "-", ReadInputFile(io, result.writtenPath));
-                written = "standard output";
+            std::string written = result.writtenPath == input.Path() ? std::string() : result.writtenPath;
+            if (!target.through.empty()) {
+                CopyToOutput(io, result.writtenPath, target.through);
+                written = target.through == "-" ? "standard output" : target.through;
             }
-            // The desktop program's report, old and new sizes included.
-            io.err << Text(Msg::ReportHidden, kEnglish) << written << Text(Msg::ReportOldSize, kEnglish)
-                   << io.formatSize(result.oldSize) << Text(Msg::ReportOldUnit, kEnglish)
-                   << Text(Msg::ReportNewSize, kEnglish) << io.formatSize(result.newSize)
-                   << Text(Msg::ReportNewUnit, kEnglish) << '\n'
-                   << std::flush;
+            Say(io,
+                "message hidden" + (written.empty() ? std::string() : " in " + written) + " ("
+                    + io.formatSize(result.oldSize) + " bytes before, " + io.formatSize(result.newSize) + " bytes now)",
+                name);
         } catch (const CliError& e) {
             Say(io, e.what(), name);
             failure.Note(e.ExitCode());
         } catch (const std::exception& e) {
-            Say(io, Text(Msg::Failed, kEnglish) + std::string(e.what()), name);
+            Say(io, e.what(), name);
             failure.Note(kExitFailed);
         }
     }
     return failure.Code();
 }
 
+namespace {
+
+// Tells a show that failed, naming the other mode when the picture carries a message for it.
+int TellShowRefusal(Io& io, const ShowResult& result, const PictureInfo& info, bool privateKey, const std::string& name)
+{
+    const bool refusedAsEmptyOrLocked = result.outcome == Outcome::Refused
+        && (result.message == Msg::NoMessage || result.message == Msg::BadPassword);
+    if (refusedAsEmptyOrLocked && !privateKey && info.asymmetric) {
+        Say(io, "the message was hidden for a key pair: add --private to read it with yours", name);
+        return kExitNoMessage;
+    }
+    Say(io, Describe(result.outcome, result.message, result.reason), name);
+    return ShowExitCode(result);
+}
+
+} // namespace
+
 int ShowCommand(Io& io, const std::filesystem::path& keyFolder, const ShowOptions& options)
 {
     const auto& pictures = options.pictures;
     CheckOneStandardInput(pictures, false, options.password);
-    if (options.output != "" && options.output != "-" && std::filesystem::is_directory(options.output))
+    const bool toFile = !options.output.empty() && options.output != "-";
+    if (toFile && std::filesystem::is_directory(options.output))
         throw CliError(kExitUsage, "-o names a file, not a folder: " + options.output);
+    RefuseOutputThatIsAnInput(
+        toFile ? options.output : "-", Inputs(pictures, options.password), InputDescriptors(options.password));
 
     PasswordSource passwords(io, options.password.file, options.password.descriptor);
     ShowRequest base;
@@ -203,39 +359,43 @@ int ShowCommand(Io& io, const std::filesystem::path& keyFolder, const ShowOption
     } else {
         const std::optional<std::string> password = passwords.Get("Password: ");
         if (!password)
-            throw CliError(kExitFailed, "Cancelled");
+            throw CliError(kExitFailed, "cancelled");
         base.mode = CipherMode::Symmetric;
         base.password = *password;
     }
 
     const bool several = pictures.size() > 1;
-    const bool toFile = !options.output.empty() && options.output != "-";
     std::string collected;
     bool anyShown = false;
     bool atLineStart = true;
     FirstFailure failure;
     for (const auto& picture : pictures) {
-        const std::string name = several ? ShownName(picture) : std::string();
+        const std::string name = ShownName(picture);
         try {
-            std::optional<ScratchFolder> scratch;
+            const PictureInput input(io, picture, PictureInput::Need::Comment);
+            const PictureInfo info = Inspect(input.Path());
+            if (!info.isJpeg)
+                throw CliError(kExitFailed, "not a JPEG picture");
+            // A message hidden with a password needs no key pair's password to say so.
+            if (options.privateKey && info.hasMessage && !info.asymmetric)
+                throw CliError(kExitNoMessage, "the message was hidden with a password: leave out --private");
             ShowRequest request = base;
-            request.picturePath = PicturePath(io, picture, scratch);
+            request.picturePath = input.Path();
             askError.reset();
             const ShowResult result = Show(request);
             if (askError)
                 throw *askError;
             if (!result.ok()) {
-                Say(io, Describe(result.outcome, result.message, result.reason), name);
-                failure.Note(ShowExitCode(result));
+                failure.Note(TellShowRefusal(io, result, info, options.privateKey, name));
                 continue;
             }
             std::string chunk;
             if (several) {
                 if (!atLineStart)
                     chunk += '\n';
-                chunk += "==> " + ShownName(picture) + " <==\n";
+                chunk += "==> " + name + " <==\n";
             }
-            chunk += result.text;
+            chunk += options.raw ? result.text : WithLf(result.text);
             atLineStart = chunk.empty() || chunk.back() == '\n';
             anyShown = true;
             if (toFile)
@@ -248,7 +408,7 @@ int ShowCommand(Io& io, const std::filesystem::path& keyFolder, const ShowOption
             Say(io, e.what(), name);
             failure.Note(e.ExitCode());
         } catch (const std::exception& e) {
-            Say(io, Text(Msg::Failed, kEnglish) + std::string(e.what()), name);
+            Say(io, e.what(), name);
             failure.Note(kExitFailed);
         }
     }
@@ -267,28 +427,32 @@ int ShowCommand(Io& io, const std::filesystem::path& keyFolder, const ShowOption
 int InfoCommand(Io& io, const std::vector<std::string>& pictures)
 {
     CheckOneStandardInput(pictures, false, {});
-    const bool several = pictures.size() > 1;
     FirstFailure failure;
     for (const auto& picture : pictures) {
         try {
-            std::optional<ScratchFolder> scratch;
-            const PictureInfo info = Inspect(PicturePath(io, picture, scratch));
+            const PictureInput input(io, picture, PictureInput::Need::Comment);
+            const PictureInfo info = Inspect(input.Path());
             if (!info.isJpeg)
-                throw CliError(kExitFailed, "Not a JPEG picture");
+                throw CliError(kExitFailed, "not a JPEG picture");
             std::string what;
             if (info.hasMessage)
-                what = info.asymmetric ? "message, asymmetric (an exchanged-value line first)" : "message, symmetric";
+                what
+                    = info.asymmetric ? "message, asymmetric (for a key pair)" : "message, symmetric (with a password)";
             else
                 what = info.commentBytes == 0 ? "no message (no comment)" : "no message (a comment that is not one)";
             io.out << ShownName(picture) << ": " << what << "; comment " << info.commentBytes << " bytes; "
                    << info.roomBytes << " bytes free\n"
                    << std::flush;
         } catch (const CliError& e) {
-            Say(io, e.what(), several ? ShownName(picture) : std::string());
+            Say(io, e.what(), ShownName(picture));
             failure.Note(e.ExitCode());
         } catch (const std::exception& e) {
-            Say(io, Text(Msg::Failed, kEnglish) + std::string(e.what()), several ? ShownName(picture) : std::string());
+            Say(io, e.what(), ShownName(picture));
             failure.Note(kExitFailed);
+        }
+        if (!io.out) {
+            Say(io, "standard output: cannot be written");
+            return kExitFailed;
         }
     }
     return failure.Code();

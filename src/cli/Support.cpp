@@ -7,14 +7,18 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <istream>
+#include <optional>
 #include <ostream>
-#include <pwd.h>
 #include <sstream>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+#include <vector>
 
 namespace lw::cli {
 
@@ -23,19 +27,163 @@ std::string OneLine(std::string_view text)
     std::string line;
     for (char c : text) {
         if (c == '\n')
-            line += ". ";
+            line += "; ";
         else if (c != '\r')
             line += c;
     }
     return line;
 }
 
+std::string Plain(Msg message)
+{
+    switch (message) {
+    case Msg::NoPicture:
+        return "no picture given";
+    case Msg::NoText:
+        return "the message is empty";
+    case Msg::PasswordTooShort:
+        return "the password must have at least 6 characters";
+    case Msg::PasswordTooLong:
+        return "the password must have at most 80 characters";
+    case Msg::NoRecipient:
+        return "no recipient chosen";
+    case Msg::AlreadyHidden:
+        return "the message is already hidden";
+    case Msg::NoMessage:
+        return "no hidden message";
+    case Msg::BadPassword:
+        return "wrong password";
+    case Msg::MessageTooLong:
+        return "the message is too long for a picture";
+    case Msg::WeakPassword:
+        return "this password cannot be used; choose another one";
+    case Msg::InvalidPublicKey:
+        return "the recipient's public key is not valid";
+    case Msg::PrivateKeyMissing:
+        return "your private key is missing or damaged; create a new key pair (keys create)";
+    case Msg::NoKeyCreated:
+        return "you have no key pair (keys create makes one)";
+    case Msg::SourceAbsent:
+        return "your public key file is missing or damaged; create a new key pair (keys create)";
+    case Msg::KeyAlreadyEntered:
+        return "this public key is already in the key list";
+    case Msg::KeyArchived:
+        return "public key added to the key list";
+    case Msg::KeysCreated:
+        return "your key pair is created";
+    case Msg::KeyExported:
+        return "public key exported";
+    case Msg::NameMissing:
+        return "a name is needed";
+    case Msg::EmailMissing:
+        return "an e-mail address is needed";
+    case Msg::EmailInvalid:
+        return "the e-mail address is not valid";
+    default:
+        break;
+    }
+    return OneLine(Text(message, Language::English));
+}
+
 void Say(Io& io, std::string_view text, std::string_view file)
 {
+    io.err << "lanternwick-cli: ";
     if (!file.empty())
         io.err << file << ": ";
     io.err << OneLine(text) << '\n' << std::flush;
 }
+
+namespace {
+
+// Chunks of standard input or of a file; stops at the end.
+constexpr size_t kChunk = 65536;
+
+std::string Reason(int error)
+{
+    return std::strerror(error);
+}
+
+// Writes all bytes to a descriptor; false with errno set when it cannot.
+bool WriteAll(int fd, const char* data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// The standard streams as /dev and /proc name them: writing through them is what is asked,
+// whatever file the descriptor stands for.
+bool NamesADescriptor(const std::string& path)
+{
+    return path == "/dev/stdout" || path == "/dev/stderr" || path.starts_with("/dev/fd/")
+        || path.starts_with("/proc/self/fd/");
+}
+
+// An output written through: opened without creating or replacing anything.
+class ThroughOutput {
+public:
+    explicit ThroughOutput(const std::string& path)
+        : path_(path)
+    {
+        fd_ = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+        if (fd_ < 0)
+            throw CliError(kExitFailed, path + ": " + Reason(errno));
+    }
+    ~ThroughOutput()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    ThroughOutput(const ThroughOutput&) = delete;
+    ThroughOutput& operator=(const ThroughOutput&) = delete;
+
+    void Write(std::string_view bytes)
+    {
+        if (!WriteAll(fd_, bytes.data(), bytes.size()))
+            throw CliError(kExitFailed, path_ + ": cannot be written (" + Reason(errno) + ")");
+    }
+    void Close()
+    {
+        const int fd = fd_;
+        fd_ = -1;
+        if (::close(fd) != 0 && errno != EINTR)
+            throw CliError(kExitFailed, path_ + ": cannot be written (" + Reason(errno) + ")");
+    }
+
+private:
+    std::string path_;
+    int fd_ = -1;
+};
+
+void WriteStandardOutput(Io& io, std::string_view bytes)
+{
+    io.out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    io.out.flush();
+    if (!io.out)
+        throw CliError(kExitFailed, "standard output: cannot be written");
+}
+
+// A link that points nowhere stands for the file it names: it is created there, as a shell
+// redirection would, instead of the link being replaced by a file.
+std::string ThroughDanglingLink(const std::string& path)
+{
+    std::error_code ec;
+    if (!std::filesystem::is_symlink(path, ec) || std::filesystem::exists(path, ec))
+        return path;
+    const std::filesystem::path target = std::filesystem::read_symlink(path, ec);
+    if (ec)
+        return path;
+    return (std::filesystem::path(path).parent_path() / target).lexically_normal().string();
+}
+
+} // namespace
 
 std::string ReadInputFile(Io& io, const std::string& path)
 {
@@ -48,9 +196,9 @@ std::string ReadInputFile(Io& io, const std::string& path)
     }
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        throw CliError(kExitFailed, path + ": " + std::strerror(errno));
+        throw CliError(kExitFailed, path + ": " + Reason(errno));
     std::string bytes;
-    char buffer[65536];
+    char buffer[kChunk];
     for (;;) {
         const ssize_t got = ::read(fd, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR)
@@ -58,7 +206,7 @@ std::string ReadInputFile(Io& io, const std::string& path)
         if (got < 0) {
             const int error = errno;
             ::close(fd);
-            throw CliError(kExitFailed, path + ": " + std::strerror(error));
+            throw CliError(kExitFailed, path + ": " + Reason(error));
         }
         if (got == 0)
             break;
@@ -68,20 +216,132 @@ std::string ReadInputFile(Io& io, const std::string& path)
     return bytes;
 }
 
+bool WritesThrough(const std::string& path)
+{
+    if (path == "-" || NamesADescriptor(path))
+        return true;
+    struct stat st { };
+    return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
+
 void WriteOutputFile(Io& io, const std::string& path, std::string_view bytes)
 {
-    if (path == "-") {
-        io.out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        io.out.flush();
-        if (!io.out)
-            throw CliError(kExitFailed, "standard output: cannot be written");
+    if (path == "-")
+        return WriteStandardOutput(io, bytes);
+    if (WritesThrough(path)) {
+        ThroughOutput out(path);
+        out.Write(bytes);
+        out.Close();
         return;
     }
     try {
-        ReplaceFileContents(path, bytes);
+        ReplaceFileContents(ThroughDanglingLink(path), bytes);
     } catch (const std::exception& e) {
         throw CliError(kExitFailed, e.what());
     }
+}
+
+void CopyToOutput(Io& io, const std::string& from, const std::string& path)
+{
+    const int fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw CliError(kExitFailed, from + ": " + Reason(errno));
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer { fd };
+    std::optional<ThroughOutput> through;
+    std::optional<TAtomicFile> replaced;
+    if (path != "-" && WritesThrough(path))
+        through.emplace(path);
+    else if (path != "-")
+        replaced.emplace(ThroughDanglingLink(path));
+    std::vector<char> buffer(kChunk);
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            throw CliError(kExitFailed, from + ": " + Reason(errno));
+        if (got == 0)
+            break;
+        const std::string_view chunk(buffer.data(), static_cast<size_t>(got));
+        if (through)
+            through->Write(chunk);
+        else if (replaced)
+            replaced->Stream().Write(chunk);
+        else
+            WriteStandardOutput(io, chunk);
+    }
+    if (through)
+        through->Close();
+    if (replaced) {
+        try {
+            replaced->Commit();
+        } catch (const std::exception& e) {
+            throw CliError(kExitFailed, e.what());
+        }
+    }
+}
+
+void RefuseOutputThatIsAnInput(
+    const std::string& output, const std::vector<std::string>& inputs, const std::vector<int>& inputDescriptors)
+{
+    struct stat out { };
+    const bool exists = output == "-" ? ::fstat(STDOUT_FILENO, &out) == 0 : ::stat(output.c_str(), &out) == 0;
+    // Only a file can be both: a terminal or a pipe shared by input and output harms nothing.
+    if (!exists || !S_ISREG(out.st_mode))
+        return;
+    auto same = [&](const struct stat& in) { return in.st_dev == out.st_dev && in.st_ino == out.st_ino; };
+    for (const auto& input : inputs) {
+        struct stat in { };
+        const bool found = input == "-" ? ::fstat(STDIN_FILENO, &in) == 0 : ::stat(input.c_str(), &in) == 0;
+        if (found && same(in))
+            throw CliError(kExitFailed,
+                (output == "-" ? std::string("standard output") : output) + ": is the same file as the input "
+                    + (input == "-" ? std::string("standard input") : input) + "; nothing was written");
+    }
+    for (const int fd : inputDescriptors) {
+        struct stat in { };
+        if (::fstat(fd, &in) == 0 && same(in))
+            throw CliError(kExitFailed,
+                (output == "-" ? std::string("standard output") : output) + ": is the same file as descriptor "
+                    + std::to_string(fd) + "; nothing was written");
+    }
+}
+
+void RequireRegularFile(const std::string& path)
+{
+    struct stat st { };
+    if (::stat(path.c_str(), &st) != 0)
+        throw CliError(kExitFailed, Reason(errno));
+    if (!S_ISREG(st.st_mode))
+        throw CliError(kExitFailed, "not a regular file; a picture must be a file, or - for standard input");
+}
+
+Spool::Spool()
+{
+    const std::string folder = std::filesystem::temp_directory_path().string();
+    fd_ = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd_ < 0) {
+        // Without O_TMPFILE the file is named only for the moment it takes to open it.
+        std::string pattern = folder + "/lanternwick-cli-XXXXXX";
+        fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
+        if (fd_ < 0)
+            throw CliError(kExitFailed, std::string("temporary file in ") + folder + ": " + Reason(errno));
+        ::unlink(pattern.c_str());
+    }
+}
+
+Spool::~Spool()
+{
+    ::close(fd_);
+}
+
+void Spool::Write(std::string_view bytes)
+{
+    if (!WriteAll(fd_, bytes.data(), bytes.size()))
+        throw CliError(kExitFailed, "standard input: cannot be kept in a temporary file (" + Reason(errno) + ")");
 }
 
 std::string GroupDigits(int64_t value, std::string_view separator, std::string_view grouping)
@@ -121,20 +381,7 @@ std::filesystem::path KeyFolder(const Io& io, const std::string& home)
 {
     if (!home.empty())
         return home;
-    // The per-user data folder of the XDG rules, as the desktop program finds it.
-    std::filesystem::path dataHome;
-    const auto xdg = io.environment("XDG_DATA_HOME");
-    if (xdg && std::filesystem::path(*xdg).is_absolute()) {
-        dataHome = *xdg;
-    } else {
-        std::optional<std::string> homeFolder = io.environment("HOME");
-        if (!homeFolder || homeFolder->empty()) {
-            if (const passwd* user = ::getpwuid(::getuid()))
-                homeFolder = user->pw_dir;
-        }
-        dataHome = std::filesystem::path(homeFolder.value_or(".")) / ".local" / "share";
-    }
-    return ResolveKeyFolder(io.environment("LANTERNWICK_HOME"), io.programFolder, dataHome / "Lanternwick");
+    return DefaultKeyFolder(io.environment, io.programFolder);
 }
 
 void EnsureFolder(const std::filesystem::path& folder)
@@ -168,7 +415,7 @@ size_t FindRecipient(const std::vector<KeyRecord>& records, const std::string& c
     if (isNumber) {
         const size_t number = std::stoul(chosen);
         if (number < 1 || number > records.size())
-            throw CliError(kExitFailed, "There is no public key number " + chosen + " (see keys list)");
+            throw CliError(kExitFailed, "there is no public key number " + chosen + " (see keys list)");
         return number - 1;
     }
     std::vector<size_t> matches;
@@ -177,26 +424,107 @@ size_t FindRecipient(const std::vector<KeyRecord>& records, const std::string& c
             matches.push_back(i);
     }
     if (matches.empty())
-        throw CliError(kExitFailed, "No public key has the name or e-mail address \"" + chosen + "\" (see keys list)");
+        throw CliError(kExitFailed, "no public key has the name or e-mail address \"" + chosen + "\" (see keys list)");
     if (matches.size() > 1)
         throw CliError(kExitFailed,
-            "Several public keys have the name or e-mail address \"" + chosen
+            "several public keys have the name or e-mail address \"" + chosen
                 + "\": choose one by its number in keys list");
     return matches.front();
 }
 
+namespace {
+
+// The scratch folders alive, for the signal handler, which can reach only static storage.
+constexpr int kScratchSlots = 4;
+char gScratchPaths[kScratchSlots][PATH_MAX];
+volatile sig_atomic_t gScratchInUse[kScratchSlots];
+constexpr int kCleanedSignals[] = { SIGINT, SIGTERM, SIGHUP };
+
+// Removes a folder's files and the folder with async-signal-safe calls only.
+void RemoveFolderNow(const char* path)
+{
+    const int dir = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        alignas(8) char buffer[4096];
+        for (;;) {
+            const long n = ::syscall(SYS_getdents64, dir, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            for (long at = 0; at < n;) {
+                struct Entry {
+                    uint64_t inode;
+                    int64_t offset;
+                    unsigned short length;
+                    unsigned char type;
+                    char name[1];
+                };
+                const auto* entry = reinterpret_cast<const Entry*>(buffer + at);
+                const bool dots = entry->name[0] == '.'
+                    && (entry->name[1] == '\0' || (entry->name[1] == '.' && entry->name[2] == '\0'));
+                if (!dots)
+                    ::unlinkat(dir, entry->name, 0);
+                at += entry->length;
+            }
+        }
+        ::close(dir);
+    }
+    ::rmdir(path);
+}
+
+void RemoveScratchAndReraise(int signalNumber)
+{
+    for (int i = 0; i < kScratchSlots; ++i) {
+        if (gScratchInUse[i])
+            RemoveFolderNow(gScratchPaths[i]);
+    }
+    ::signal(signalNumber, SIG_DFL);
+    ::raise(signalNumber);
+}
+
+void InstallScratchCleanup()
+{
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    for (const int signalNumber : kCleanedSignals) {
+        struct sigaction current { };
+        ::sigaction(signalNumber, nullptr, &current);
+        // A signal the caller chose to ignore (nohup) stays ignored.
+        if (current.sa_handler != SIG_DFL)
+            continue;
+        struct sigaction cleanup { };
+        cleanup.sa_handler = RemoveScratchAndReraise;
+        sigemptyset(&cleanup.sa_mask);
+        ::sigaction(signalNumber, &cleanup, nullptr);
+    }
+}
+
+} // namespace
+
 ScratchFolder::ScratchFolder()
 {
     std::string pattern = (std::filesystem::temp_directory_path() / "lanternwick-cli-XXXXXX").string();
-    if (!::mkdtemp(pattern.data()))
+    if (pattern.size() >= PATH_MAX || !::mkdtemp(pattern.data()))
         throw CliError(kExitFailed, std::string("temporary folder: ") + std::strerror(errno));
     path_ = pattern;
+    InstallScratchCleanup();
+    for (int i = 0; i < kScratchSlots; ++i) {
+        if (!gScratchInUse[i]) {
+            std::memcpy(gScratchPaths[i], pattern.c_str(), pattern.size() + 1);
+            gScratchInUse[i] = 1;
+            slot_ = i;
+            break;
+        }
+    }
 }
 
 ScratchFolder::~ScratchFolder()
 {
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
+    if (slot_ >= 0)
+        gScratchInUse[slot_] = 0;
 }
 
 } // namespace lw::cli

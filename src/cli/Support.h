@@ -12,16 +12,51 @@
 
 namespace lw::cli {
 
-// The system's texts put a line break between two sentences; a terminal message is one line.
+// The core's texts may put a line break between two sentences; a terminal message is one line.
 std::string OneLine(std::string_view text);
 
-// Writes one message line on standard error, naming the file first when there are several.
+// This program's own words for a core message, as a phrase that follows a file name.
+std::string Plain(Msg message);
+
+// Writes one message line on standard error: the program's name, the file it is about when
+// there is one, and the text.
 void Say(Io& io, std::string_view text, std::string_view file = {});
 
 // The whole content of a file as bytes; "-" reads standard input. Throws CliError.
 std::string ReadInputFile(Io& io, const std::string& path);
-// Replaces a file with bytes (complete or not at all); "-" writes standard output.
+// Writes bytes to an output: "-" is standard output; an existing file that is not a regular
+// one (a FIFO, a device, /dev/stdout) is opened and written in place as a shell redirection
+// does; a regular file is replaced complete or not at all. Throws CliError.
 void WriteOutputFile(Io& io, const std::string& path, std::string_view bytes);
+// Copies a file to an output as WriteOutputFile does, through a fixed buffer.
+void CopyToOutput(Io& io, const std::string& from, const std::string& path);
+// True when WriteOutputFile writes through path instead of replacing it.
+bool WritesThrough(const std::string& path);
+
+// Refuses, before anything is read or written, an output that is the same file as one of the
+// inputs: a file path ("-" is standard input) or an open descriptor. Throws CliError.
+void RefuseOutputThatIsAnInput(
+    const std::string& output, const std::vector<std::string>& inputs, const std::vector<int>& inputDescriptors = {});
+
+// A picture is a regular file: a FIFO would make the reading wait for ever and a device such
+// as /dev/zero would never end. Throws CliError with the reason alone.
+void RequireRegularFile(const std::string& path);
+
+// Standard input kept in a file without a name, so an interrupted command leaves nothing
+// behind. Path() names it for code that opens files by name.
+class Spool {
+public:
+    Spool();
+    ~Spool();
+    Spool(const Spool&) = delete;
+    Spool& operator=(const Spool&) = delete;
+
+    void Write(std::string_view bytes);
+    std::string Path() const { return "/proc/self/fd/" + std::to_string(fd_); }
+
+private:
+    int fd_ = -1;
+};
 
 // value written with a thousands separator after the locale's grouping ("\3" = every 3 digits).
 std::string GroupDigits(int64_t value, std::string_view separator, std::string_view grouping);
@@ -49,8 +84,9 @@ private:
     int code_ = kExitOk;
 };
 
-// A private folder under the temporary folder, removed with its content. Standard input and
-// standard output stand in for a file through it, since the engine works on paths.
+// A private folder under the temporary folder, removed with its content, also when the program
+// is ended by SIGINT, SIGTERM or SIGHUP. An output that is not a file is written there first,
+// since the engine writes pictures by path.
 class ScratchFolder {
 public:
     ScratchFolder();
@@ -62,6 +98,7 @@ public:
 
 private:
     std::filesystem::path path_;
+    int slot_ = -1;
 };
 
 } // namespace lw::cli

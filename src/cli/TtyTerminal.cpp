@@ -9,20 +9,72 @@
 namespace lw::cli {
 namespace {
 
-// A signal during the prompt must not leave the terminal without echo. A signal handler can
-// reach only static storage, so the saved settings live here for the length of one prompt.
+// A signal during the prompt must not leave the terminal without echo, and a stop (Ctrl-Z)
+// must give the shell its terminal back as it was and take the silent state again on fg. A
+// signal handler can reach only static storage, so the prompt's state lives here while it lasts.
 volatile sig_atomic_t gTtyFd = -1;
 termios gSavedSettings;
+termios gSilentSettings;
 
-void RestoreAndReraise(int signalNumber)
+constexpr int kCaughtSignals[] = { SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT };
+struct sigaction gPrevious[std::size(kCaughtSignals)];
+
+int SlotOf(int signalNumber)
 {
-    if (gTtyFd >= 0)
-        ::tcsetattr(gTtyFd, TCSAFLUSH, &gSavedSettings);
-    ::signal(signalNumber, SIG_DFL);
-    ::raise(signalNumber);
+    for (size_t i = 0; i < std::size(kCaughtSignals); ++i) {
+        if (kCaughtSignals[i] == signalNumber)
+            return static_cast<int>(i);
+    }
+    return -1;
 }
 
-constexpr int kCaughtSignals[] = { SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP };
+// Restores the terminal, then lets the signal do what it did before the prompt (end the
+// program, or a handler of the program's own, which removes its scratch files).
+void RestoreAndReraise(int signalNumber)
+{
+    const int saved = errno;
+    if (gTtyFd >= 0)
+        ::tcsetattr(gTtyFd, TCSAFLUSH, &gSavedSettings);
+    const int slot = SlotOf(signalNumber);
+    if (slot >= 0)
+        ::sigaction(signalNumber, &gPrevious[slot], nullptr);
+    ::raise(signalNumber);
+    errno = saved;
+}
+
+// Ctrl-Z: the shell gets the terminal as it was; the stop happens inside this handler, and on
+// fg the prompt is silent again.
+void StopWithTerminalRestored(int signalNumber)
+{
+    const int saved = errno;
+    if (gTtyFd >= 0)
+        ::tcsetattr(gTtyFd, TCSANOW, &gSavedSettings);
+    struct sigaction stop { };
+    stop.sa_handler = SIG_DFL;
+    sigemptyset(&stop.sa_mask);
+    struct sigaction mine { };
+    ::sigaction(signalNumber, &stop, &mine);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signalNumber);
+    ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    ::raise(signalNumber);
+    // Continued (fg or SIGCONT).
+    ::sigaction(signalNumber, &mine, nullptr);
+    if (gTtyFd >= 0)
+        ::tcsetattr(gTtyFd, TCSANOW, &gSilentSettings);
+    errno = saved;
+}
+
+// Continued after a stop that could not be caught (SIGSTOP), or after the shell changed the
+// terminal's settings: the prompt is silent again.
+void SilentAgain(int)
+{
+    const int saved = errno;
+    if (gTtyFd >= 0)
+        ::tcsetattr(gTtyFd, TCSANOW, &gSilentSettings);
+    errno = saved;
+}
 
 } // namespace
 
@@ -45,19 +97,24 @@ std::optional<std::string> TtyTerminal::ReadSecret()
 
     termios settings {};
     const bool isTty = ::tcgetattr(fd, &settings) == 0;
-    struct sigaction previous[std::size(kCaughtSignals)] {};
     if (isTty) {
         gSavedSettings = settings;
+        gSilentSettings = settings;
+        gSilentSettings.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK | ECHONL);
+        gSilentSettings.c_lflag |= ICANON;
         gTtyFd = fd;
-        struct sigaction restore { };
-        restore.sa_handler = RestoreAndReraise;
-        sigemptyset(&restore.sa_mask);
-        for (size_t i = 0; i < std::size(kCaughtSignals); ++i)
-            ::sigaction(kCaughtSignals[i], &restore, &previous[i]);
-        termios silent = settings;
-        silent.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK | ECHONL);
-        silent.c_lflag |= ICANON;
-        ::tcsetattr(fd, TCSAFLUSH, &silent);
+        for (size_t i = 0; i < std::size(kCaughtSignals); ++i) {
+            struct sigaction handler { };
+            const int signalNumber = kCaughtSignals[i];
+            handler.sa_handler = signalNumber == SIGTSTP ? StopWithTerminalRestored
+                : signalNumber == SIGCONT                ? SilentAgain
+                                                         : RestoreAndReraise;
+            sigemptyset(&handler.sa_mask);
+            // A read interrupted by a stop goes on after it.
+            handler.sa_flags = (signalNumber == SIGTSTP || signalNumber == SIGCONT) ? SA_RESTART : 0;
+            ::sigaction(signalNumber, &handler, &gPrevious[i]);
+        }
+        ::tcsetattr(fd, TCSAFLUSH, &gSilentSettings);
     }
 
     std::string line;
@@ -80,7 +137,7 @@ std::optional<std::string> TtyTerminal::ReadSecret()
     if (isTty) {
         ::tcsetattr(fd, TCSAFLUSH, &gSavedSettings);
         for (size_t i = 0; i < std::size(kCaughtSignals); ++i)
-            ::sigaction(kCaughtSignals[i], &previous[i], nullptr);
+            ::sigaction(kCaughtSignals[i], &gPrevious[i], nullptr);
         gTtyFd = -1;
     }
     ::close(fd);

@@ -76,7 +76,7 @@ TEST(CliTerminal, KeyCreationAsksTwiceAndRefusesTwoDifferentPasswords)
     EXPECT_EQ(run.Run({ "--home", home.File("keys"), "keys", "create", "--name", "Alice", "--email", "a@b" }), 1);
     EXPECT_EQ(run.terminal.asked, 2);
     EXPECT_THAT(run.err.str(), HasSubstr("Password of the new key pair: "));
-    EXPECT_THAT(run.err.str(), HasSubstr("The two passwords differ"));
+    EXPECT_THAT(run.err.str(), HasSubstr("the two passwords differ"));
     EXPECT_EQ(run.out.str(), "");
     EXPECT_FALSE(std::filesystem::exists(home.File("keys")));
 }
@@ -87,7 +87,7 @@ TEST(CliTerminal, EndOfInputAtThePromptCancels)
     const std::string picture = CopyFixture(dir, "baseline.jpg");
     InProcess run({ std::nullopt });
     EXPECT_EQ(run.Run({ "hide", picture, "-m", "never written" }), 1);
-    EXPECT_THAT(run.err.str(), HasSubstr("Cancelled"));
+    EXPECT_THAT(run.err.str(), HasSubstr("cancelled"));
     EXPECT_EQ(ReadFileBytes(picture), ReadFileBytes(FixturePath("baseline.jpg")));
 }
 
@@ -105,7 +105,7 @@ TEST(CliTerminal, TypedPasswordHidesAndShowsWithPromptsOnStandardError)
     EXPECT_EQ(hide.terminal.asked, 1);
     EXPECT_EQ(hide.out.str(), "");
     EXPECT_THAT(hide.err.str(), HasSubstr("Password: "));
-    EXPECT_THAT(hide.err.str(), HasSubstr("Old file size: 3,464 bytes"));
+    EXPECT_THAT(hide.err.str(), HasSubstr("(3,464 bytes before, "));
 
     InProcess show({ "terminal-secret" });
     EXPECT_EQ(show.Run({ "show", b }), 0) << show.err.str();
@@ -125,16 +125,21 @@ TEST(CliSupport, GroupDigitsFollowsTheLocaleGrouping)
     EXPECT_EQ(cli::GroupDigits(0, ",", "\3"), "0");
 }
 
+// --home first, else the core's rule that the desktop program follows, on the command's own
+// environment (the table of that rule is the core's test).
 TEST(CliSupport, KeyFolderIsTheDesktopProgramsFolder)
 {
     InProcess run({});
     EXPECT_EQ(cli::KeyFolder(run.io, "/given"), "/given");
-    run.env["HOME"] = "/home/u";
-    EXPECT_EQ(cli::KeyFolder(run.io, ""), "/home/u/.local/share/Lanternwick");
-    run.env["XDG_DATA_HOME"] = "relative/ignored";
-    EXPECT_EQ(cli::KeyFolder(run.io, ""), "/home/u/.local/share/Lanternwick");
-    run.env["XDG_DATA_HOME"] = "/data";
+    for (const char* xdg : { "relative/ignored", "/data" }) {
+        run.env["HOME"] = "/home/u";
+        run.env["XDG_DATA_HOME"] = xdg;
+        EXPECT_EQ(cli::KeyFolder(run.io, ""), DefaultKeyFolder(run.io.environment, run.io.programFolder)) << xdg;
+    }
     EXPECT_EQ(cli::KeyFolder(run.io, ""), "/data/Lanternwick");
+    run.env.erase("HOME");
+    run.env.erase("XDG_DATA_HOME");
+    EXPECT_EQ(cli::KeyFolder(run.io, ""), DefaultKeyFolder(run.io.environment, run.io.programFolder));
     run.env["LANTERNWICK_HOME"] = "/portable";
     EXPECT_EQ(cli::KeyFolder(run.io, ""), "/portable");
     EXPECT_EQ(cli::KeyFolder(run.io, "/given"), "/given");

@@ -26,14 +26,14 @@ protected:
         const CommandResult created = Cli({ "--home", alice, "keys", "create", "--name", "Alice", "--email",
             "alice@example.org", "--password-file", alicePassword });
         ASSERT_EQ(created.exitCode, 0) << created.err;
-        EXPECT_EQ(created.err, "Your public and private keys are now created\n");
+        EXPECT_EQ(created.err, "lanternwick-cli: your key pair is created\n");
         alicePkey = dir.File("alice-public.pkey");
         const CommandResult exported = Cli({ "--home", alice, "keys", "export", dir.File("alice-public") });
         ASSERT_EQ(exported.exitCode, 0) << exported.err;
-        EXPECT_EQ(exported.err, "Your public key was exported: " + alicePkey + "\n");
+        EXPECT_EQ(exported.err, "lanternwick-cli: public key exported: " + alicePkey + "\n");
         const CommandResult added = Cli({ "keys", "add", alicePkey, "--home", bob });
         ASSERT_EQ(added.exitCode, 0) << added.err;
-        EXPECT_EQ(added.err, "The new public key is archived\n");
+        EXPECT_EQ(added.err, "lanternwick-cli: public key added to the key list\n");
     }
 
     std::string AliceKeyFile() const { return TKeyStore(alice).PublicKeyPath().string(); }
@@ -49,7 +49,7 @@ TEST_F(CliKeys, MessageForAliceIsReadOnlyWithHerKeyPairAndPassword)
     // No password is needed to hide for a recipient: no terminal and no option, and it works.
     const CommandResult hidden = Cli({ "--home", bob, "hide", picture, "--to", "ALICE@example.org" }, message);
     ASSERT_EQ(hidden.exitCode, 0) << hidden.err;
-    EXPECT_THAT(hidden.err, HasSubstr("Old file size: 3464 bytes"));
+    EXPECT_THAT(hidden.err, HasSubstr(": message hidden (3464 bytes before, "));
     EXPECT_THAT(Cli({ "info", picture }).out, HasSubstr(": message, asymmetric"));
 
     const CommandResult shown
@@ -63,18 +63,20 @@ TEST_F(CliKeys, MessageForAliceIsReadOnlyWithHerKeyPairAndPassword)
     struct Attempt {
         std::vector<std::string> args;
         int exitCode;
-        const char* message;
+        std::string message;
     };
     const std::vector<Attempt> attempts {
-        { { "--home", alice, "show", "--private", picture, "--password-file", wrong }, 4, "Bad password\n" },
+        { { "--home", alice, "show", "--private", picture, "--password-file", wrong }, 4,
+            picture + ": wrong password\n" },
+        // The other mode is named instead of a missing message.
         { { "--home", alice, "show", picture, "--password-file", alicePassword }, 3,
-            "There no message in this picture\n" },
+            picture + ": the message was hidden for a key pair: add --private to read it with yours\n" },
         { { "--home", bob, "show", "--private", picture, "--password-file", bobsOwn }, 1,
-            "Your private key is abstent or corrupted. You must create a new key pair\n" },
+            "your private key is missing or damaged; create a new key pair (keys create)\n" },
         // The key pair's password is asked only once the picture is known to carry a comment.
         { { "--home", alice, "show", "--private", picture }, 2, "--password-fd N" },
         { { "--home", alice, "show", "--private", FixturePath("baseline.jpg") }, 3,
-            "There no message in this picture\n" },
+            FixturePath("baseline.jpg") + ": no hidden message\n" },
     };
     for (const Attempt& a : attempts) {
         const CommandResult r = Cli(a.args);
@@ -84,10 +86,13 @@ TEST_F(CliKeys, MessageForAliceIsReadOnlyWithHerKeyPairAndPassword)
         EXPECT_THAT(r.err, HasSubstr(a.message));
     }
 
-    // A symmetric picture shown with the key pair is a wrong key, as in the desktop program.
+    // A symmetric picture shown with the key pair: the other mode is named, and no password asked.
     const std::string symmetric = CopyFixture(dir, "grayscale.jpg");
     ASSERT_EQ(Cli({ "hide", symmetric, "-m", "x", "--password-file", alicePassword }).exitCode, 0);
-    EXPECT_EQ(Cli({ "--home", alice, "show", "--private", symmetric, "--password-file", alicePassword }).exitCode, 4);
+    const CommandResult otherMode = Cli({ "--home", alice, "show", "--private", symmetric });
+    EXPECT_EQ(otherMode.exitCode, 3);
+    EXPECT_EQ(otherMode.err,
+        "lanternwick-cli: " + symmetric + ": the message was hidden with a password: leave out --private\n");
 }
 
 TEST_F(CliKeys, ListAddDeleteAndRecipientChoice)
@@ -100,14 +105,15 @@ TEST_F(CliKeys, ListAddDeleteAndRecipientChoice)
     const std::string archived = ReadFileBytes(archive);
     const CommandResult again = Cli({ "--home", bob, "keys", "add", alicePkey });
     EXPECT_EQ(again.exitCode, 1);
-    EXPECT_EQ(again.err, "This public key is already entered\n");
+    EXPECT_EQ(again.err, "lanternwick-cli: this public key is already in the key list\n");
     // One key file from standard input, one already there, one missing: each named, the first failure's code.
     const CommandResult several
         = Cli({ "--home", bob, "keys", "add", "-", alicePkey, dir.File("none.pkey") }, ReadFileBytes(alicePkey));
     EXPECT_EQ(several.exitCode, 1);
     EXPECT_THAT(several.err,
-        HasSubstr("standard input: This public key is already entered\n" + alicePkey
-            + ": This public key is already entered\n" + dir.File("none.pkey") + ": "));
+        HasSubstr(
+            "lanternwick-cli: standard input: this public key is already in the key list\nlanternwick-cli: " + alicePkey
+            + ": this public key is already in the key list\nlanternwick-cli: " + dir.File("none.pkey") + ": "));
     EXPECT_EQ(ReadFileBytes(archive), archived);
 
     const std::string picture = CopyFixture(dir, "baseline.jpg");
@@ -143,12 +149,12 @@ TEST_F(CliKeys, CreateRefusesToReplaceAKeyPairUnlessAskedAndSaysWhy)
     const CommandResult badAddress = Cli({ "--home", dir.File("carol"), "keys", "create", "--name", "Carol", "--email",
         "carol.example.org", "--password-file", alicePassword });
     EXPECT_EQ(badAddress.exitCode, 1);
-    EXPECT_EQ(badAddress.err, "Your e-mail adress is not valid\n");
+    EXPECT_EQ(badAddress.err, "lanternwick-cli: the e-mail address is not valid\n");
     const CommandResult shortPassword = Cli(
         { "--home", dir.File("carol"), "keys", "create", "--name", "Carol", "--email", "c@", "--password-file", "-" },
         "five5\n");
     EXPECT_EQ(shortPassword.exitCode, 1);
-    EXPECT_EQ(shortPassword.err, "Your password must be over 6 characters\n");
+    EXPECT_EQ(shortPassword.err, "lanternwick-cli: the password must have at least 6 characters\n");
     EXPECT_FALSE(TKeyStore(dir.File("carol")).HasKeyPair());
 
     const CommandResult replaced = Cli({ "--home", alice, "keys", "create", "--replace", "--name", "Alice", "--email",
@@ -170,7 +176,7 @@ TEST_F(CliKeys, ExportIsAByteCopyOfThePublicKeyFile)
 
     const CommandResult noKey = Cli({ "--home", bob, "keys", "export", dir.File("bob") });
     EXPECT_EQ(noKey.exitCode, 1);
-    EXPECT_EQ(noKey.err, "You have no key created\n");
+    EXPECT_EQ(noKey.err, "lanternwick-cli: you have no key pair (keys create makes one)\n");
     EXPECT_FALSE(std::filesystem::exists(dir.File("bob.pkey")));
 }
 
@@ -223,7 +229,7 @@ TEST_F(CliKeys, AsymmetricPicturesCrossBothWays)
     const CommandResult r
         = Cli({ "--home", alice, "show", "--private", hide.picturePath, "--password-file", alicePassword });
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out, message);
+    EXPECT_EQ(r.out, "crossing\nover");
 }
 
 } // namespace

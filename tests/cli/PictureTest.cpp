@@ -31,6 +31,8 @@ struct RoundTrip {
     std::string message;
     Via message_via;
     Via password_via;
+    std::string stored; // as the desktop program reads it
+    std::string shown;
 };
 
 void PrintTo(const RoundTrip& c, std::ostream* os)
@@ -75,27 +77,34 @@ TEST_P(CliSymmetricRoundTrip, ShowGivesBackExactlyWhatHideTook)
     EXPECT_EQ(hidden.out, "");
     const auto newSize = std::filesystem::file_size(picture);
     EXPECT_EQ(hidden.err,
-        "The message is hide in the picture:\n" + picture
-            + "\nOld file size: 3464 bytes\nNew file size: " + std::to_string(newSize) + " bytes\n");
+        "lanternwick-cli: " + picture + ": message hidden (3464 bytes before, " + std::to_string(newSize)
+            + " bytes now)\n");
 
+    // Line breaks are stored as CR LF, as the desktop program stores them, and shown as LF;
+    // --raw shows the bytes as stored.
     const CommandResult shown = Cli({ "show", picture, "--password-file", passwordFile });
     ASSERT_EQ(shown.exitCode, 0) << shown.err;
-    EXPECT_EQ(shown.out, c.message);
+    EXPECT_EQ(shown.out, c.shown);
     EXPECT_EQ(shown.err, "");
+    EXPECT_EQ(Cli({ "show", "--raw", picture, "--password-file", passwordFile }).out, c.stored);
 
     const std::string into = dir.File("shown.txt");
     ASSERT_EQ(CliWithFd3(dir, { "show", picture, "-o", into, "--password-fd", "3" }, kPassword).exitCode, 0);
-    EXPECT_EQ(ReadFileBytes(into), c.message);
+    EXPECT_EQ(ReadFileBytes(into), c.shown);
 }
 
 INSTANTIATE_TEST_SUITE_P(Messages, CliSymmetricRoundTrip,
-    ::testing::Values(RoundTrip { "one character", "a", Via::Option, Via::File },
+    ::testing::Values(RoundTrip { "one character", "a", Via::Option, Via::File, "a", "a" },
         RoundTrip { "Windows-1252 accents", "Gr\u00FC\u00DFe, caf\u00E9 \u2013 na\u00EFve \u20AC\n", Via::File,
-            Via::Descriptor },
-        RoundTrip { "beyond Windows-1252, CR LF", "\u0393\u03B5\u03B9\u03AC\r\n\u4E2D\u6587 \U0001F600",
-            Via::StandardInput, Via::Descriptor },
-        RoundTrip { "final line breaks kept", "two lines\n\n", Via::StandardInput, Via::File },
-        RoundTrip { "30 000 characters", Repeat("\u00E9", 29999) + "\n", Via::File, Via::StandardInput }));
+            Via::Descriptor, "Gr\u00FC\u00DFe, caf\u00E9 \u2013 na\u00EFve \u20AC\r\n",
+            "Gr\u00FC\u00DFe, caf\u00E9 \u2013 na\u00EFve \u20AC\n" },
+        RoundTrip { "beyond Windows-1252, CR LF and a lone CR", "\u0393\u03B5\u03B9\u03AC\r\n\u4E2D\u6587\r \U0001F600",
+            Via::StandardInput, Via::Descriptor, "\u0393\u03B5\u03B9\u03AC\r\n\u4E2D\u6587\r \U0001F600",
+            "\u0393\u03B5\u03B9\u03AC\n\u4E2D\u6587\r \U0001F600" },
+        RoundTrip { "final line breaks kept", "two lines\n\n", Via::StandardInput, Via::File, "two lines\r\n\r\n",
+            "two lines\n\n" },
+        RoundTrip { "30 000 characters", Repeat("\u00E9", 29998) + "\n", Via::File, Via::StandardInput,
+            Repeat("\u00E9", 29998) + "\r\n", Repeat("\u00E9", 29998) + "\n" }));
 
 TEST(CliHide, DestinationNamesFollowTheJpgRuleAndLeaveThePictureAlone)
 {
@@ -110,7 +119,7 @@ TEST(CliHide, DestinationNamesFollowTheJpgRuleAndLeaveThePictureAlone)
         const CommandResult r
             = Cli({ "hide", picture, "-o", dir.File(typed), "-m", "to " + typed, "--password-file", passwordFile });
         ASSERT_EQ(r.exitCode, 0) << r.err;
-        EXPECT_THAT(r.err, HasSubstr(":\n" + dir.File(written) + "\n"));
+        EXPECT_THAT(r.err, HasSubstr(": message hidden in " + dir.File(written) + " ("));
         EXPECT_EQ(Cli({ "show", dir.File(written), "--password-file", passwordFile }).out, "to " + typed);
         EXPECT_EQ(Djpeg(dir.File(written)).out, Djpeg(picture).out) << "the pixels are untouched";
     }
@@ -185,13 +194,13 @@ TEST_P(CliShowOutcome, OneLineExitCodeAndPictureUntouched)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CliShowOutcome,
-    ::testing::Values(ShowCase { "wrong password", "baseline.jpg", true, "wrong horse", 4, "Bad password" },
-        ShowCase { "password too short", "baseline.jpg", true, "short", 1, "over 6 characters" },
-        ShowCase { "no comment", "baseline.jpg", false, kPassword, 3, "There no message in this picture" },
-        ShowCase {
-            "comment of plain words", "worked-example.jpg", false, kPassword, 3, "There no message in this picture" },
-        ShowCase { "two comments of plain words", "two-comments.jpg", false, kPassword, 3,
-            "There no message in this picture" }));
+    ::testing::Values(ShowCase { "wrong password", "baseline.jpg", true, "wrong horse", 4, ": wrong password\n" },
+        ShowCase { "password too short", "baseline.jpg", true, "short", 1,
+            ": the password must have at least 6 characters\n" },
+        ShowCase { "no comment", "baseline.jpg", false, kPassword, 3, ": no hidden message\n" },
+        ShowCase { "comment of plain words", "worked-example.jpg", false, kPassword, 3, ": no hidden message\n" },
+        ShowCase { "two comments of plain words", "two-comments.jpg", false, kPassword, 3, ": no hidden message\n" },
+        ShowCase { "not a JPEG", "not-a-jpeg.jpg", false, kPassword, 1, ": not a JPEG picture\n" }));
 
 TEST(CliSeveralPictures, GoesOnAfterAFailureAndExitsWithTheFirstFailuresCode)
 {
@@ -213,7 +222,8 @@ TEST(CliSeveralPictures, GoesOnAfterAFailureAndExitsWithTheFirstFailuresCode)
     const CommandResult shown = Cli({ "show", outA, missing, plain, outB, "--password-file", passwordFile });
     EXPECT_EQ(shown.exitCode, 1) << "the missing picture fails first";
     EXPECT_EQ(shown.out, "==> " + outA + " <==\nsame text\n==> " + outB + " <==\nsame text");
-    EXPECT_THAT(shown.err, MatchesRegex(missing + ": [^\n]+\n" + plain + ": There no message in this picture\n"));
+    EXPECT_THAT(shown.err,
+        MatchesRegex("lanternwick-cli: " + missing + ": [^\n]+\nlanternwick-cli: " + plain + ": no hidden message\n"));
 
     EXPECT_EQ(Cli({ "show", plain, missing, "--password-file", passwordFile }).exitCode, 3);
     EXPECT_EQ(Cli({ "hide", plain, missing, "-m", "x", "--password-file", passwordFile }).exitCode, 1);
@@ -234,10 +244,11 @@ TEST(CliInfo, TellsMessageModeCommentSizeAndRoom)
     const CommandResult r = Cli({ "info", hidden, empty, missing, plain });
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_THAT(r.out,
-        MatchesRegex(hidden + ": message, symmetric; comment [1-9][0-9]* bytes; [1-9][0-9]* bytes free\n" + empty
+        MatchesRegex(hidden
+            + ": message, symmetric \\(with a password\\); comment [1-9][0-9]* bytes; [1-9][0-9]* bytes free\n" + empty
             + ": no message \\(no comment\\); comment 0 bytes; 65533 bytes free\n" + plain
             + ": no message \\(a comment that is not one\\); comment 3 bytes; 65530 bytes free\n"));
-    EXPECT_THAT(r.err, MatchesRegex(missing + ": [^\n]+\n"));
+    EXPECT_THAT(r.err, MatchesRegex("lanternwick-cli: " + missing + ": [^\n]+\n"));
 }
 
 struct BadInput {
@@ -298,7 +309,7 @@ TEST_P(CliBadInput, OneLineExitCodeAndFileUntouched)
 
 INSTANTIATE_TEST_SUITE_P(Table, CliBadInput,
     ::testing::Values(
-        BadInput { "PNG named .jpg", [](const TempDir& d) { return CopyFixture(d, "not-a-jpeg.jpg"); }, false, 3, 1 },
+        BadInput { "PNG named .jpg", [](const TempDir& d) { return CopyFixture(d, "not-a-jpeg.jpg"); }, false, 1, 1 },
         BadInput { "cut in its headers",
             [](const TempDir& d) {
                 const std::string path = d.File("cut.jpg");
@@ -340,8 +351,10 @@ TEST(CliAndEngine, SymmetricPicturesCrossBothWays)
     LW_REQUIRE_ENGINE();
     TempDir dir;
     const std::string byCli = CopyFixture(dir, "icc.jpg", "by-cli.jpg");
+    // The desktop program's text carries CR LF; the terminal's carries LF.
     const std::string message = "Caf\u00E9\r\nline two";
-    ASSERT_EQ(Cli({ "hide", byCli, "-m", message, "--password-file", WritePasswordFile(dir, kPassword) }).exitCode, 0);
+    const std::string typed = "Caf\u00E9\nline two";
+    ASSERT_EQ(Cli({ "hide", byCli, "-m", typed, "--password-file", WritePasswordFile(dir, kPassword) }).exitCode, 0);
     ShowRequest show;
     show.picturePath = byCli;
     show.password = kPassword;
@@ -356,7 +369,7 @@ TEST(CliAndEngine, SymmetricPicturesCrossBothWays)
     ASSERT_TRUE(Hide(hide).ok());
     const CommandResult r = Cli({ "show", hide.picturePath, "--password-file", WritePasswordFile(dir, kPassword) });
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out, message);
+    EXPECT_EQ(r.out, typed);
 }
 
 } // namespace

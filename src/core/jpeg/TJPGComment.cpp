@@ -1,5 +1,6 @@
 #include "core/jpeg/TJPGComment.h"
 
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -240,10 +241,91 @@ void CopyRange(TFileStream& in, int64_t inPos, TFileStream& out, int64_t outPos,
     }
 }
 
+// A FIFO would make the reading wait for a writer, a device such as /dev/zero would never
+// end: only a regular file is read as a picture.
+void RequireRegularFile(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        throw EFileError("Cannot read", path, errno);
+    if (!S_ISREG(st.st_mode))
+        throw EJPEGRefused("\"" + path + "\" is not a regular file");
+}
+
+// Reads a stream once, through a small buffer, with no way back.
+class StreamReader {
+public:
+    explicit StreamReader(TStream& in) : in_(in) {}
+
+    // Nothing at the end of the stream.
+    std::optional<uint8_t> GetByte()
+    {
+        if (next_ == fill_) {
+            next_ = 0;
+            fill_ = in_.Read(buffer_.data(), buffer_.size());
+            if (fill_ == 0)
+                return std::nullopt;
+        }
+        return buffer_[next_++];
+    }
+
+private:
+    TStream& in_;
+    std::array<uint8_t, 4096> buffer_{};
+    size_t next_ = 0;
+    size_t fill_ = 0;
+};
+
 }  // namespace
+
+std::string TJPGComment::ReadCommentFrom(TStream& stream)
+{
+    StreamReader in(stream);
+    const auto start0 = in.GetByte();
+    const auto start1 = in.GetByte();
+    if (start0 != 0xFF || start1 != 0xD8)
+        throw EJPEGRefused("not a JPEG picture");
+    std::string candidate;
+    std::string payload;
+    for (;;) {
+        std::optional<uint8_t> b;
+        while ((b = in.GetByte()) && *b != 0xFF) {
+        }
+        do {
+            b = in.GetByte();
+        } while (b == 0xFF);
+        const auto high = in.GetByte();
+        const auto low = in.GetByte();
+        if (!b || !high || !low)
+            break;
+        const int length = *high * 256 + *low - 2;
+        payload.clear();
+        if (*b == kCOM) {
+            for (int i = 0; i < length; ++i) {
+                const auto c = in.GetByte();
+                if (!c)
+                    break;
+                payload.push_back(static_cast<char>(*c));
+            }
+            candidate = payload;
+            if (static_cast<int>(payload.size()) < length)
+                break;
+        } else {
+            int i = 0;
+            while (i < length && in.GetByte())
+                ++i;
+            if (i < length)
+                break;
+        }
+        if (*b == kSOS)
+            break;
+    }
+    return candidate;
+}
 
 void TJPGComment::ReadComment()
 {
+    RequireRegularFile(fileName_);
     TFileStream file(fileName_, TFileStream::Mode::Read);
     ByteReader in(file);
     in.GetByte();
@@ -265,6 +347,7 @@ void TJPGComment::WriteCommentTo(const std::string& dest)
         throw EJPEGRefused("The comment of " + std::to_string(comment_.size()) +
                            " bytes is longer than a JPEG comment segment can hold (65533 bytes)");
 
+    RequireRegularFile(fileName_);
     TFileStream source(fileName_, TFileStream::Mode::Read);
     ByteReader in(source);
     const uint8_t start0 = in.GetByte();

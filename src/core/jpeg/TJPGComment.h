@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/base/Stream.h"
+
 namespace lw {
 
 // A picture that cannot take the comment asked for (not a JPEG, comment too long, no place
@@ -28,6 +30,11 @@ public:
     // Sets Comment to the payload of the last comment segment ahead of the image data, or to
     // the empty string when there is none.
     void ReadComment();
+
+    // The comment ReadComment finds, read from a stream once from its start and no further
+    // than the start of the image data, in memory of one segment: for a picture that comes
+    // through a pipe. Throws EJPEGRefused when the stream does not begin with FF D8.
+    static std::string ReadCommentFrom(TStream& in);
 
     // Writes to dest a copy of FileName without the comment segments ahead of the image data
     // and, when Comment is not empty, with one new comment segment in front of the first

@@ -1,6 +1,7 @@
 #include "core/keys/KeyStore.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -77,21 +78,34 @@ fs::path ResolveKeyFolder(const std::optional<std::string>& homeVariable, const 
     return userDataFolder;
 }
 
+fs::path UserDataFolder(const EnvironmentLookup& environment)
+{
+    if (const auto xdg = environment("XDG_DATA_HOME"); xdg && fs::path(*xdg).is_absolute())
+        return *xdg;
+    std::optional<std::string> home = environment("HOME");
+    if (!home || home->empty()) {
+        home.reset();
+        if (const passwd* user = ::getpwuid(::getuid()); user && user->pw_dir)
+            home = user->pw_dir;
+    }
+    return fs::path(home.value_or("/")) / ".local" / "share";
+}
+
+fs::path DefaultKeyFolder(const EnvironmentLookup& environment, const fs::path& programFolder)
+{
+    return ResolveKeyFolder(environment("LANTERNWICK_HOME"), programFolder, UserDataFolder(environment) / "Lanternwick");
+}
+
 fs::path DefaultKeyFolder()
 {
-    std::optional<std::string> home;
-    if (const char* v = std::getenv("LANTERNWICK_HOME"))
-        home = v;
     std::error_code ec;
     const fs::path program = fs::read_symlink("/proc/self/exe", ec).parent_path();
-    fs::path data;
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
-        data = xdg;
-    else if (const char* user = std::getenv("HOME"); user && *user)
-        data = fs::path(user) / ".local" / "share";
-    else
-        data = fs::current_path(ec);
-    return ResolveKeyFolder(home, program, data / "Lanternwick");
+    return DefaultKeyFolder(
+        [](const char* name) -> std::optional<std::string> {
+            const char* value = std::getenv(name);
+            return value ? std::optional<std::string>(value) : std::nullopt;
+        },
+        program);
 }
 
 TKeyStore::TKeyStore(fs::path folder) : folder_(std::move(folder)) {}

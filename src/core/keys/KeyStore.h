@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,9 +41,19 @@ std::filesystem::path ResolveKeyFolder(const std::optional<std::string>& homeVar
                                        const std::filesystem::path& programFolder,
                                        const std::filesystem::path& userDataFolder);
 
+// The value of an environment variable; nothing when unset.
+using EnvironmentLookup = std::function<std::optional<std::string>(const char*)>;
+
+// The per-user data folder of the XDG rules: $XDG_DATA_HOME when it is an absolute path (a
+// relative one is ignored, as the rules say), else ~/.local/share, the home folder being $HOME
+// or, without it, the one the user database gives.
+std::filesystem::path UserDataFolder(const EnvironmentLookup& environment);
+
 // The key folder both programs use when none is given: ResolveKeyFolder with the variable
-// LANTERNWICK_HOME, the folder of the running program file, and $XDG_DATA_HOME/Lanternwick
-// (~/.local/share/Lanternwick).
+// LANTERNWICK_HOME, the program's folder and UserDataFolder()/Lanternwick.
+std::filesystem::path DefaultKeyFolder(const EnvironmentLookup& environment,
+                                       const std::filesystem::path& programFolder);
+// The same with the process's environment and the folder of the running program file.
 std::filesystem::path DefaultKeyFolder();
 
 // The key files of one key folder: the archive "Keys.dat" of other people's public keys and

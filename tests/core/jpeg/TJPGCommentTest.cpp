@@ -2,6 +2,7 @@
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -438,6 +439,55 @@ TEST(JPGComment, WritingIntoAFifoGivesTheBytesOfAFile)
         EXPECT_TRUE(reader.get() == ReadFileBytes(dir.File("file.jpg"))) << source;
     }
     EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+}
+
+}  // namespace
+}  // namespace lw
+
+namespace lw {
+namespace {
+
+// The stream reader finds the comment the file reader finds, in every fixture, and reads no
+// further than the start of the image data: the bytes behind it are never asked for.
+TEST(TJPGCommentStream, SameCommentAsTheFileReaderWithoutTheImageData)
+{
+    class Bounded : public TMemoryStream {
+    public:
+        using TMemoryStream::TMemoryStream;
+        size_t Read(void* buffer, size_t count) override
+        {
+            const size_t got = TMemoryStream::Read(buffer, count);
+            furthest = std::max(furthest, Position());
+            return got;
+        }
+        int64_t furthest = 0;
+    };
+    for (const char* name : {"baseline.jpg", "two-comments.jpg", "worked-example.jpg", "exif.jpg", "icc.jpg",
+                             "progressive.jpg", "truncated.jpg"}) {
+        TJPGComment file;
+        file.SetFileName(test::FixturePath(name));
+        file.ReadComment();
+        const std::string bytes = test::ReadFileBytes(test::FixturePath(name));
+        Bounded stream(bytes);
+        EXPECT_EQ(TJPGComment::ReadCommentFrom(stream), file.Comment()) << name;
+        const size_t imageData = bytes.find("\xFF\xDA");
+        EXPECT_LT(stream.furthest, static_cast<int64_t>(imageData + 4096 + 2)) << name;
+    }
+    TMemoryStream png(test::ReadFileBytes(test::FixturePath("not-a-jpeg.jpg")));
+    EXPECT_THROW(TJPGComment::ReadCommentFrom(png), EJPEGRefused);
+}
+
+// A picture is a regular file: a FIFO is refused without waiting for a writer.
+TEST(TJPGCommentStream, FifoPictureRefused)
+{
+    test::TempDir dir;
+    const std::string fifo = dir.File("fifo.jpg");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    TJPGComment jpeg;
+    jpeg.SetFileName(fifo);
+    EXPECT_THROW(jpeg.ReadComment(), EJPEGRefused);
+    EXPECT_THROW(jpeg.WriteCommentTo(dir.File("out.jpg")), EJPEGRefused);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("out.jpg")));
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 
 #include "core/base/HexText.h"
 #include "core/keys/KeyStore.h"
@@ -306,6 +308,36 @@ TEST(KeyFiles, SpecialAndOversizedFilesAreNotRead)
     std::filesystem::resize_file(big, kMaxSealedFileBytes + 1);  // sparse: no disk used
     EXPECT_EQ(UnsealFile(big), std::nullopt);
     EXPECT_EQ(store.AddPublicKeyFile(big).kind, KeyOutcome::Kind::Failed);
+}
+
+// The one rule both programs follow. A relative XDG_DATA_HOME is ignored, as the XDG rules
+// say; without HOME the user database's home folder is used.
+TEST(KeyFolder, DefaultFollowsTheXdgRules)
+{
+    const passwd* user = ::getpwuid(::getuid());
+    ASSERT_NE(user, nullptr);
+    const fs::path databaseHome = user->pw_dir;
+    struct Case {
+        std::map<std::string, std::string> env;
+        fs::path expected;
+    };
+    const std::vector<Case> cases {
+        {{{"HOME", "/home/u"}}, "/home/u/.local/share/Lanternwick"},
+        {{{"HOME", "/home/u"}, {"XDG_DATA_HOME", "/data"}}, "/data/Lanternwick"},
+        {{{"HOME", "/home/u"}, {"XDG_DATA_HOME", "relative/data"}}, "/home/u/.local/share/Lanternwick"},
+        {{{"HOME", "/home/u"}, {"XDG_DATA_HOME", ""}}, "/home/u/.local/share/Lanternwick"},
+        {{}, databaseHome / ".local/share/Lanternwick"},
+        {{{"HOME", ""}}, databaseHome / ".local/share/Lanternwick"},
+        {{{"XDG_DATA_HOME", "relative"}}, databaseHome / ".local/share/Lanternwick"},
+        {{{"HOME", "/home/u"}, {"LANTERNWICK_HOME", "/portable"}}, "/portable"},
+    };
+    for (const Case& c : cases) {
+        const auto lookup = [&](const char* name) -> std::optional<std::string> {
+            const auto it = c.env.find(name);
+            return it == c.env.end() ? std::nullopt : std::optional<std::string>(it->second);
+        };
+        EXPECT_EQ(DefaultKeyFolder(lookup, "/nonexistent/program"), c.expected) << c.expected;
+    }
 }
 
 }  // namespace

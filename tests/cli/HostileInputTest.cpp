@@ -1,0 +1,334 @@
+// What a careless or hostile command line does to files: outputs that are inputs, outputs and
+// pictures that are not regular files, endless standard input, failed writes, interruptions.
+#include "CliTestSupport.h"
+
+#include <csignal>
+#include <fcntl.h>
+#include <functional>
+#include <future>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <map>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace lw::test {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+constexpr const char* kPassword = "correct horse";
+
+// Runs the program through a shell line ($0 is the program, $1... the arguments), ended by
+// timeout(1) after a generous delay so that a fault makes the test fail instead of hanging.
+CommandResult CliInShell(
+    const std::string& line, const std::vector<std::string>& args = {}, std::string_view input = {})
+{
+    std::vector<std::string> argv { "timeout", "-s", "KILL", "60", "/bin/sh", "-c", line, LW_CLI_PROGRAM };
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunCommand(argv, input);
+}
+
+size_t FilesIn(const std::filesystem::path& folder)
+{
+    return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(folder), {}));
+}
+
+std::string HiddenPicture(const TempDir& dir, const std::string& name, const std::string& message)
+{
+    const std::string picture = CopyFixture(dir, "baseline.jpg", name);
+    const CommandResult r
+        = Cli({ "hide", picture, "-m", message, "--password-file", WritePasswordFile(dir, kPassword, "hide-pw") });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    std::filesystem::remove(dir.File("hide-pw"));
+    return picture;
+}
+
+struct SameFileCase {
+    const char* label;
+    // The arguments after the command word, given the folder's files.
+    std::function<std::vector<std::string>(const TempDir&)> args;
+};
+
+void PrintTo(const SameFileCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class CliOutputIsAnInput : public ::testing::TestWithParam<SameFileCase> { };
+
+// An output that is one of the inputs is refused before anything is read or written: every
+// file stays byte for byte as it was, and nothing is added to the folder.
+TEST_P(CliOutputIsAnInput, RefusedAndEveryFileKept)
+{
+    LW_REQUIRE_ENGINE();
+    TempDir dir;
+    HiddenPicture(dir, "a.jpg", "first");
+    HiddenPicture(dir, "b.jpg", "second");
+    WritePasswordFile(dir, kPassword, "password.txt");
+    WriteFileBytes(dir.File("message.jpg"), "a message\n");
+    ASSERT_EQ(::link(dir.File("a.jpg").c_str(), dir.File("a-link.jpg").c_str()), 0);
+    std::map<std::string, std::string> before;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+        before[entry.path().string()] = ReadFileBytes(entry.path().string());
+
+    const CommandResult r = Cli(GetParam().args(dir));
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(IsOneLine(r.err));
+    EXPECT_THAT(r.err, HasSubstr("is the same file as"));
+    EXPECT_EQ(FilesIn(dir.Path()), before.size());
+    for (const auto& [path, bytes] : before)
+        EXPECT_EQ(ReadFileBytes(path), bytes) << path;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CliOutputIsAnInput,
+    ::testing::Values(SameFileCase { "show onto its picture",
+                          [](const TempDir& d) {
+                              return std::vector<std::string> { "show", d.File("a.jpg"), "-o", d.File("a.jpg"),
+                                  "--password-file", d.File("password.txt") };
+                          } },
+        SameFileCase { "show onto the second picture",
+            [](const TempDir& d) {
+                return std::vector<std::string> { "show", d.File("a.jpg"), d.File("b.jpg"), "-o", d.File("b.jpg"),
+                    "--password-file", d.File("password.txt") };
+            } },
+        SameFileCase { "show onto the password file",
+            [](const TempDir& d) {
+                return std::vector<std::string> { "show", d.File("a.jpg"), "-o", d.File("password.txt"),
+                    "--password-file", d.File("password.txt") };
+            } },
+        SameFileCase { "show onto a hard link of its picture",
+            [](const TempDir& d) {
+                return std::vector<std::string> { "show", d.File("a.jpg"), "-o", d.File("a-link.jpg"),
+                    "--password-file", d.File("password.txt") };
+            } },
+        SameFileCase { "hide onto the message file through the .jpg rule", [](const TempDir& d) {
+                          return std::vector<std::string> { "hide", d.File("a.jpg"), "-f", d.File("message.jpg"), "-o",
+                              d.File("message"), "--password-file", d.File("password.txt") };
+                      } }));
+
+// An output that exists and is not a regular file is written through, as a shell redirection
+// does: a FIFO stays a FIFO and its reader gets the bytes; /dev/stdout is standard output.
+TEST(CliOutputThatIsNotAFile, FifoAndStandardOutputAreWrittenThrough)
+{
+    LW_REQUIRE_ENGINE();
+    TempDir dir;
+    const std::string picture = HiddenPicture(dir, "a.jpg", "line one\nline two\n");
+    const std::string password = WritePasswordFile(dir, kPassword);
+    const std::string fifo = dir.File("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+
+    for (const std::string command : { "show", "hide" }) {
+        auto reader = std::async(std::launch::async, [&] { return RunCommand({ "timeout", "60", "cat", fifo }); });
+        std::vector<std::string> args { command, picture, "-o", fifo, "--password-file", password };
+        if (command == "hide")
+            args.insert(args.end(), { "-m", "through a FIFO" });
+        const CommandResult r = CliInShell("exec timeout 60 \"$0\" \"$@\"", args);
+        EXPECT_EQ(r.exitCode, 0) << command << ": " << r.err;
+        const CommandResult got = reader.get();
+        if (command == "show") {
+            EXPECT_EQ(got.out, "line one\nline two\n");
+        } else {
+            EXPECT_THAT(got.out, StartsWith("\xFF\xD8"));
+            WriteFileBytes(dir.File("from-fifo.jpg"), got.out);
+            EXPECT_EQ(Cli({ "show", dir.File("from-fifo.jpg"), "--password-file", password }).out, "through a FIFO");
+        }
+        struct stat st { };
+        ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode)) << command << " replaced the FIFO";
+    }
+
+    const CommandResult toStdout
+        = CliInShell("exec \"$0\" show \"$1\" -o /dev/stdout --password-file \"$2\"", { picture, password });
+    EXPECT_EQ(toStdout.exitCode, 0) << toStdout.err;
+    EXPECT_EQ(toStdout.out, "line one\nline two\n");
+
+    // A link that points nowhere names the file to create, as with a redirection.
+    std::filesystem::create_symlink("made-by-show.txt", dir.File("dangling"));
+    EXPECT_EQ(Cli({ "show", picture, "-o", dir.File("dangling"), "--password-file", password }).exitCode, 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.File("dangling")));
+    EXPECT_EQ(ReadFileBytes(dir.File("made-by-show.txt")), "line one\nline two\n");
+}
+
+// A picture that is not a regular file is refused at once: a FIFO with no writer would make
+// the reading wait for ever, /dev/zero would never end. The timeout only stops a hang.
+TEST(CliSpecialPicture, FifoAndDeviceRefusedAtOnce)
+{
+    LW_REQUIRE_ENGINE();
+    TempDir dir;
+    const std::string password = WritePasswordFile(dir, kPassword);
+    const std::string fifo = dir.File("fifo.jpg");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string picture : { fifo, std::string("/dev/zero") }) {
+        for (const std::string command : { "hide", "show", "info" }) {
+            std::vector<std::string> args { command, picture };
+            if (command != "info")
+                args.insert(args.end(), { "--password-file", password });
+            if (command == "hide")
+                args.insert(args.end(), { "-m", "x" });
+            const CommandResult r = CliInShell("exec \"$0\" \"$@\"", args);
+            EXPECT_EQ(r.exitCode, 1) << command << " " << picture;
+            EXPECT_EQ(r.err,
+                "lanternwick-cli: " + picture
+                    + ": not a regular file; a picture must be a file, or - for standard input\n");
+        }
+    }
+}
+
+// A picture from standard input is read only up to the start of its image data by show and
+// info: behind a real picture an endless stream follows, and the answer still comes. An
+// endless stream that is no picture is refused at its first bytes.
+TEST(CliStandardInputPicture, ReadOnlyAsFarAsNeeded)
+{
+    LW_REQUIRE_ENGINE();
+    TempDir dir;
+    const std::string picture = HiddenPicture(dir, "a.jpg", "from a pipe");
+    const std::string password = WritePasswordFile(dir, kPassword);
+
+    const CommandResult info = CliInShell("{ cat \"$1\"; cat /dev/zero; } | \"$0\" info -", { picture });
+    EXPECT_EQ(info.exitCode, 0) << info.err;
+    EXPECT_THAT(info.out, StartsWith("standard input: message, symmetric"));
+    const CommandResult show
+        = CliInShell("{ cat \"$1\"; cat /dev/zero; } | \"$0\" show - --password-file \"$2\"", { picture, password });
+    EXPECT_EQ(show.exitCode, 0) << show.err;
+    EXPECT_EQ(show.out, "from a pipe");
+
+    const CommandResult zeros = CliInShell("exec \"$0\" info - < /dev/zero");
+    EXPECT_EQ(zeros.exitCode, 1);
+    EXPECT_EQ(zeros.err, "lanternwick-cli: standard input: not a JPEG picture\n");
+}
+
+// Each subcommand whose output cannot be written fails, with one line saying so.
+TEST(CliOutputErrors, FullDeviceFailsEveryCommand)
+{
+    LW_REQUIRE_ENGINE();
+    LW_REQUIRE_KEY_STORE();
+    TempDir dir;
+    const std::string picture = HiddenPicture(dir, "a.jpg", "text");
+    const std::string password = WritePasswordFile(dir, kPassword);
+    const std::string keys = dir.File("keys");
+    ASSERT_EQ(Cli({ "--home", keys, "keys", "create", "--name", "A", "--email", "a@example.org", "--password-file",
+                      password })
+                  .exitCode,
+        0);
+    ASSERT_EQ(Cli({ "--home", keys, "keys", "export", dir.File("a") }).exitCode, 0);
+    ASSERT_EQ(Cli({ "--home", keys, "keys", "add", dir.File("a.pkey") }).exitCode, 0);
+    const std::vector<std::vector<std::string>> commands {
+        { "info", picture },
+        { "show", picture, "--password-file", password },
+        { "show", picture, "-o", "/dev/full", "--password-file", password },
+        { "hide", picture, "-o", "-", "-m", "x", "--password-file", password },
+        { "hide", picture, "-o", "/dev/full", "-m", "x", "--password-file", password },
+        { "--home", keys, "keys", "list" },
+        { "--home", keys, "keys", "export", "-" },
+    };
+    for (const auto& args : commands) {
+        const CommandResult r = CliInShell("exec \"$0\" \"$@\" > /dev/full", args);
+        EXPECT_EQ(r.exitCode, 1) << args[0] << " " << args[1];
+        EXPECT_THAT(r.err, HasSubstr("cannot be written")) << args[0] << " " << args[1];
+    }
+}
+
+// A child with its environment and standard input chosen, and its own process id.
+pid_t Spawn(const std::vector<std::string>& argv, const std::string& tmpdir, int stdinFd, int stdoutFd)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, stdinFd, 0);
+    posix_spawn_file_actions_adddup2(&actions, stdoutFd, 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<std::string> env { "TMPDIR=" + tmpdir };
+    for (char** e = environ; *e; ++e) {
+        if (!std::string_view(*e).starts_with("TMPDIR="))
+            env.emplace_back(*e);
+    }
+    std::vector<char*> args, envp;
+    for (const auto& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    for (const auto& e : env)
+        envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    pid_t pid = -1;
+    const int rc = ::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return rc == 0 ? pid : -1;
+}
+
+// True once the process holds a descriptor on a file whose name starts with prefix, or on a
+// file deleted from there.
+bool WaitForDescriptorUnder(pid_t pid, const std::string& prefix)
+{
+    for (int tries = 0; tries < 600; ++tries) {
+        std::error_code ec;
+        for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+            const std::string target = std::filesystem::read_symlink(fd.path(), ec).string();
+            if (target.starts_with(prefix))
+                return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+// Killed while it keeps standard input or its output in temporary files, the program leaves
+// nothing in the temporary folder: the spool has no name, and the scratch folder of an output
+// written through is removed on SIGTERM and SIGINT.
+TEST(CliInterrupted, LeavesNothingInTheTemporaryFolder)
+{
+    LW_REQUIRE_ENGINE();
+    TempDir dir;
+    const std::string tmp = dir.File("tmp");
+    std::filesystem::create_directory(tmp);
+    const std::string password = WritePasswordFile(dir, kPassword);
+    const std::string picture = ReadFileBytes(FixturePath("baseline.jpg"));
+
+    // Standard input half sent and held open: the program waits with its spool.
+    for (const int signalNumber : { SIGKILL, SIGTERM }) {
+        int pipeFds[2];
+        ASSERT_EQ(::pipe(pipeFds), 0);
+        const int devNull = ::open("/dev/null", O_WRONLY);
+        const pid_t pid
+            = Spawn({ LW_CLI_PROGRAM, "hide", "-", "-m", "x", "--password-file", password }, tmp, pipeFds[0], devNull);
+        ::close(pipeFds[0]);
+        ::close(devNull);
+        ASSERT_GT(pid, 0);
+        ASSERT_EQ(::write(pipeFds[1], picture.data(), picture.size() / 2), static_cast<ssize_t>(picture.size() / 2));
+        EXPECT_TRUE(WaitForDescriptorUnder(pid, tmp)) << "the spool was never opened";
+        ::kill(pid, signalNumber);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ::close(pipeFds[1]);
+        EXPECT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(FilesIn(tmp), 0u) << "signal " << signalNumber;
+    }
+
+    // An output FIFO that no one opens: the program waits with the hidden picture made.
+    const std::string fifo = dir.File("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string source = CopyFixture(dir, "baseline.jpg");
+    for (const int signalNumber : { SIGTERM, SIGINT }) {
+        const int devNull = ::open("/dev/null", O_RDWR);
+        const pid_t pid = Spawn({ LW_CLI_PROGRAM, "hide", source, "-o", fifo, "-m", "x", "--password-file", password },
+            tmp, devNull, devNull);
+        ::close(devNull);
+        ASSERT_GT(pid, 0);
+        EXPECT_TRUE(WaitForDescriptorUnder(pid, tmp)) << "the scratch copy was never opened";
+        ::kill(pid, signalNumber);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signalNumber);
+        EXPECT_EQ(FilesIn(tmp), 0u) << "signal " << signalNumber;
+    }
+    EXPECT_EQ(ReadFileBytes(source), picture);
+}
+
+} // namespace
+} // namespace lw::test
