@@ -1,6 +1,7 @@
 // The desktop components on their own: the lock-key monitor, the block file copier, the
 // ".pkey" association files and the scaled preview decoding.
 #include "FakeDesktopServices.h"
+#include "core/app/Engine.h"
 #include "core/base/Errors.h"
 #include "gui/app/JpegPreview.h"
 #include "gui/desktop/PkeyAssociation.h"
@@ -13,6 +14,7 @@
 #include <QFileInfo>
 #include <QTest>
 #include <QWidget>
+#include <algorithm>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -310,6 +312,52 @@ private slots:
             QVERIFY(image.width() >= 40 && image.height() >= 30);
             QVERIFY(image.width() < 160); // scaled down, not decoded whole
         }
+    }
+
+    // A 4.5 KB picture that claims a huge size opens without a preview instead of taking
+    // gigabytes, and the picture is still a picture HIDE and SHOW work on.
+    void previewWithinAMemoryBound_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<int>("side");
+        QTest::addColumn<bool>("decodes");
+        QTest::newRow("progressive as it is") << "progressive.jpg" << 0 << true;
+        QTest::newRow("progressive claiming 20 000 x 20 000") << "progressive.jpg" << 20000 << false;
+        // Within the pixel bound: only the memory limit stops it.
+        QTest::newRow("progressive claiming 15 000 x 15 000") << "progressive.jpg" << 15000 << false;
+        QTest::newRow("baseline claiming 20 000 x 20 000") << "baseline.jpg" << 20000 << false;
+    }
+
+    void previewWithinAMemoryBound()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(int, side);
+        QFETCH(bool, decodes);
+        lw::test::TempDir dir;
+        const std::string path = dir.File("claimed.jpg");
+        std::string bytes = lw::test::ReadFileBytes(lw::test::FixturePath(fixture.toStdString()));
+        if (side > 0) {
+            size_t frame = std::string::npos;
+            for (const char* marker : {"\xFF\xC0", "\xFF\xC2"})
+                frame = std::min(frame, bytes.find(marker));
+            QVERIFY(frame != std::string::npos);
+            for (size_t at : {frame + 5, frame + 7}) {
+                bytes[at] = char(side >> 8);
+                bytes[at + 1] = char(side & 0xFF);
+            }
+        }
+        lw::test::WriteFileBytes(path, bytes);
+        QCOMPARE(!DecodePreview(path, QSize(205, 124)).isNull(), decodes);
+
+        lw::HideRequest hide;
+        hide.picturePath = path;
+        hide.message = "still a picture";
+        hide.password = "correct horse";
+        QVERIFY(lw::Hide(hide).ok());
+        lw::ShowRequest show;
+        show.picturePath = path;
+        show.password = "correct horse";
+        QCOMPARE(QString::fromStdString(lw::Show(show).text), QStringLiteral("still a picture"));
     }
 
     void cmykPreviewHasColours()

@@ -2,7 +2,11 @@
 // running copy to come to the front and ends.
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QDir>
+#include <QFileInfo>
 #include <QTest>
+
+#include <sys/stat.h>
 
 #include "gui/desktop/TVrRunOnce.h"
 #include "support/TestSupport.h"
@@ -21,6 +25,7 @@ private slots:
         // copy on this machine takes part.
         const QString root = QString::fromStdString(dir_.Path().string());
         qputenv("TMPDIR", root.toUtf8());
+        qputenv("XDG_RUNTIME_DIR", root.toUtf8());
         env_ = QProcessEnvironment::systemEnvironment();
         env_.insert(QStringLiteral("TMPDIR"), root);
         env_.insert(QStringLiteral("XDG_CONFIG_HOME"), root + QStringLiteral("/config"));
@@ -81,6 +86,63 @@ private slots:
 
         TVrRunOnce next(QStringLiteral("Lanternwick"));
         QVERIFY(!next.OtherCopyRunning());
+    }
+
+    // The lock and the socket are in the user's private runtime folder, never in a shared
+    // folder where another user could take their names first. A runtime folder that is not
+    // private is passed over for a private folder of the user's own under the cache folder.
+    void lockAndSocketInAPrivateFolder()
+    {
+        lw::test::TempDir scratch;
+        const QString root = QString::fromStdString(scratch.Path().string());
+        const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+        const QByteArray savedCache = qgetenv("XDG_CACHE_HOME");
+        qputenv("XDG_CACHE_HOME", (root + QStringLiteral("/cache")).toUtf8());
+        const QString runtime = root + QStringLiteral("/runtime");
+        const QString fallback = root + QStringLiteral("/cache/lanternwick-run");
+        QVERIFY(QDir().mkpath(runtime));
+        struct Case {
+            const char* label;
+            QString runtimeValue;
+            mode_t runtimeMode;
+            QString expectedFolder;
+        };
+        const Case cases[] = {
+            {"private runtime folder", runtime, 0700, runtime},
+            {"runtime folder others may enter", runtime, 0755, fallback},
+            {"runtime folder anyone may write", runtime, 01777, fallback},
+            {"relative runtime folder", QStringLiteral("runtime"), 0700, fallback},
+            {"no runtime folder", QString(), 0700, fallback},
+        };
+        for (const Case& c : cases) {
+            ::chmod(runtime.toLocal8Bit().constData(), c.runtimeMode);
+            if (c.runtimeValue.isEmpty())
+                qunsetenv("XDG_RUNTIME_DIR");
+            else
+                qputenv("XDG_RUNTIME_DIR", c.runtimeValue.toUtf8());
+            QCOMPARE(TVrRunOnce::PrivateFolder(), c.expectedFolder);
+            {
+                TVrRunOnce guard(QStringLiteral("Private"));
+                QVERIFY2(!guard.OtherCopyRunning(), c.label);
+                const QString socket = TVrRunOnce::ServerName(QStringLiteral("Private"));
+                QVERIFY2(socket.startsWith(c.expectedFolder + u'/'), c.label);
+                QVERIFY2(QFileInfo::exists(socket + QStringLiteral(".lock")), c.label);
+                QVERIFY2(TVrRunOnce::CopyAnswers(QStringLiteral("Private")), c.label);
+            }
+            struct stat st {};
+            QCOMPARE(::stat(c.expectedFolder.toLocal8Bit().constData(), &st), 0);
+            QCOMPARE(st.st_mode & 0777, 0700u);
+        }
+        // A fallback folder that others may enter is closed before it is used.
+        ::chmod(fallback.toLocal8Bit().constData(), 0777);
+        QCOMPARE(TVrRunOnce::PrivateFolder(), fallback);
+        struct stat st {};
+        QCOMPARE(::stat(fallback.toLocal8Bit().constData(), &st), 0);
+        QCOMPARE(st.st_mode & 0777, 0700u);
+        qputenv("XDG_RUNTIME_DIR", savedRuntime);
+        qputenv("XDG_CACHE_HOME", savedCache);
+        if (savedCache.isEmpty())
+            qunsetenv("XDG_CACHE_HOME");
     }
 
 private:

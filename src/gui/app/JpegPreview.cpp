@@ -39,6 +39,8 @@ struct Decompressor {
         errors.error_exit = ThrowOnError;
         errors.output_message = IgnoreWarning;
         jpeg_create_decompress(&info);
+        // Beyond it the decoder stops with an error instead of allocating (no backing store).
+        info.mem->max_memory_to_use = kMaxPreviewMemory;
     }
     ~Decompressor() { jpeg_destroy_decompress(&info); }
 };
@@ -64,6 +66,8 @@ QImage DecodePreview(const std::string& path, QSize target)
         Decompressor d;
         jpeg_stdio_src(&d.info, file.get());
         jpeg_read_header(&d.info, TRUE);
+        if (static_cast<long long>(d.info.image_width) * d.info.image_height > kMaxPreviewPixels)
+            return {};
         const bool cmyk = d.info.jpeg_color_space == JCS_CMYK || d.info.jpeg_color_space == JCS_YCCK;
         d.info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBX;
         d.info.scale_num = PreviewScale(QSize(int(d.info.image_width), int(d.info.image_height)), target);

@@ -5,7 +5,11 @@
 #include <QLockFile>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 namespace lw::gui {
 namespace {
@@ -13,20 +17,62 @@ constexpr int kWaitMs = 2000;
 constexpr char kRestore[] = "restore\n";
 }  // namespace
 
+QString TVrRunOnce::PrivateFolder()
+{
+    const uid_t user = ::getuid();
+    // A folder of the user's own that no one else can enter: nobody else can put a lock or a
+    // socket there.
+    auto isPrivate = [user](const QByteArray& path) {
+        struct stat st {};
+        return ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == user &&
+               (st.st_mode & 077) == 0;
+    };
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    if (runtime.startsWith('/') && isPrivate(runtime))
+        return QString::fromLocal8Bit(runtime);
+
+    QByteArray cache = qgetenv("XDG_CACHE_HOME");
+    if (!cache.startsWith('/')) {
+        QByteArray home = qgetenv("HOME");
+        if (home.isEmpty()) {
+            if (const passwd* entry = ::getpwuid(user))
+                home = entry->pw_dir;
+        }
+        if (home.isEmpty())
+            return {};
+        cache = home + "/.cache";
+    }
+    QDir().mkpath(QString::fromLocal8Bit(cache));
+    const QByteArray folder = cache + "/lanternwick-run";
+    if (::mkdir(folder.constData(), 0700) != 0 && errno != EEXIST)
+        return {};
+    struct stat st {};
+    // A folder of the user's own that others may enter is closed; anyone else's is not used.
+    if (::lstat(folder.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == user && (st.st_mode & 077) != 0)
+        ::chmod(folder.constData(), 0700);
+    return isPrivate(folder) ? QString::fromLocal8Bit(folder) : QString();
+}
+
 QString TVrRunOnce::ServerName(const QString& title)
 {
-    // The user id keeps two users of one machine apart; the hash keeps the name a safe file name.
-    const QByteArray key = title.toUtf8() + '/' + QByteArray::number(qulonglong(::getuid()));
-    return QStringLiteral("lanternwick-") +
-           QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex().left(16));
+    const QString folder = PrivateFolder();
+    if (folder.isEmpty())
+        return {};
+    // The hash keeps the name a safe file name of a fixed length.
+    return folder + QStringLiteral("/lanternwick-") +
+           QString::fromLatin1(QCryptographicHash::hash(title.toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
 }
 
 TVrRunOnce::TVrRunOnce(const QString& title, QObject* parent) : QObject(parent), name_(ServerName(title))
 {
+    // Without a private folder the guard would be a name others can take: no guard at all
+    // is better than a start that someone else can block.
+    if (name_.isEmpty())
+        return;
     server_ = new QLocalServer(this);
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     connect(server_, &QLocalServer::newConnection, this, &TVrRunOnce::Accept);
-    lock_ = std::make_unique<QLockFile>(QDir::tempPath() + u'/' + name_ + QStringLiteral(".lock"));
+    lock_ = std::make_unique<QLockFile>(name_ + QStringLiteral(".lock"));
     lock_->setStaleLockTime(0);  // only a holder that no longer runs gives the lock up
     if (!lock_->tryLock(0)) {
         // Held by a running copy, or not to be had at all: either way this copy ends.
@@ -43,6 +89,8 @@ TVrRunOnce::~TVrRunOnce() = default;
 
 bool TVrRunOnce::CopyAnswers(const QString& title)
 {
+    if (ServerName(title).isEmpty())
+        return false;
     QLocalSocket socket;
     socket.connectToServer(ServerName(title));
     return socket.waitForConnected(kWaitMs);

@@ -10,10 +10,10 @@ class QLockFile;
 
 namespace lw::gui {
 
-// Keeps the program to one running copy per user. A lock file named after the title and the
-// user plays the named mutex (a dead holder's lock is taken over); the copy holding it
-// listens on a local socket of the same name, through which a later copy asks it to come
-// to the front before it ends.
+// Keeps the program to one running copy per user. A lock file named after the title plays the
+// named mutex (a dead holder's lock is taken over); the copy holding it listens on a local
+// socket of the same name, through which a later copy asks it to come to the front before it
+// ends. Both live in the user's private folder, where no other user can create them first.
 class TVrRunOnce : public QObject {
     Q_OBJECT
 public:
@@ -25,6 +25,12 @@ public:
     // Called in the first copy each time a later one starts.
     std::function<void()> OnRestore;
 
+    // The user's private runtime folder: $XDG_RUNTIME_DIR when it is an absolute path to a
+    // folder of the user's own that no one else may enter (0700); else the folder
+    // "lanternwick-run" of the user's own under the cache folder, created 0700. Empty when
+    // neither can be had: the program then starts without the guard.
+    static QString PrivateFolder();
+    // The full path of the local socket; empty without a private folder.
     static QString ServerName(const QString& title);
     // True when a copy of the title answers on its socket; takes no lock and asks nothing.
     static bool CopyAnswers(const QString& title);
