@@ -66,7 +66,10 @@ def middle_shell(argv, to_test, from_test):
         os.tcsetpgrp(0, os.getpgrp())
         signal.signal(signal.SIGTTOU, signal.SIG_DFL)
         os.execv(argv[0], argv)
-    os.setpgid(child, child)
+    try:
+        os.setpgid(child, child)
+    except OSError:
+        pass  # the child has set it itself and may have started the program already
     os.tcsetpgrp(0, child)
     os.write(to_test, b"%d\n" % child)
     while True:
