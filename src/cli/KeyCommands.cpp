@@ -5,6 +5,7 @@
 #include "cli/Support.h"
 #include "core/base/CodePage.h"
 #include "core/keys/KeyStore.h"
+#include "core/keys/SealedText.h"
 
 #include <optional>
 #include <ostream>
@@ -58,12 +59,16 @@ int KeysAddCommand(Io& io, const std::filesystem::path& keyFolder, const std::ve
             std::string path = file;
             if (file == "-") {
                 spool.emplace();
-                spool->Write(ReadInputFile(io, "-"));
+                // The core reads no larger key file either; a stream without end stops here.
+                if (!spool->Take(io.in, kMaxSealedFileBytes))
+                    throw CliError(kExitFailed,
+                        "larger than a public key file can be (" + io.formatSize(kMaxSealedFileBytes)
+                            + " bytes at most)");
                 path = spool->Path();
             }
             failure.Note(Tell(io, store.AddPublicKeyFile(path), name));
         } catch (const CliError& e) {
-            Say(io, e.what(), name);
+            Say(io, e.what(), file == "-" ? "standard input" : name);
             failure.Note(e.ExitCode());
         }
     }

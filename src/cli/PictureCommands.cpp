@@ -5,6 +5,7 @@
 #include "cli/PasswordSource.h"
 #include "cli/Support.h"
 #include "core/app/Engine.h"
+#include "core/base/AtomicFile.h"
 #include "core/base/CodePage.h"
 #include "core/jpeg/TJPGComment.h"
 
@@ -117,13 +118,7 @@ public:
         spool_.emplace();
         path_ = spool_->Path();
         if (need == Need::Whole) {
-            std::vector<char> buffer(65536);
-            while (io.in) {
-                io.in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-                spool_->Write(std::string_view(buffer.data(), static_cast<size_t>(io.in.gcount())));
-            }
-            if (io.in.bad())
-                throw CliError(kExitFailed, "cannot be read");
+            spool_->Take(io.in);
             return;
         }
         InputStream in(io.in);

@@ -5,6 +5,7 @@
 #include "core/base/CodePage.h"
 #include "core/base/Errors.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -118,50 +119,6 @@ bool WriteAll(int fd, const char* data, size_t size)
     return true;
 }
 
-// The standard streams as /dev and /proc name them: writing through them is what is asked,
-// whatever file the descriptor stands for.
-bool NamesADescriptor(const std::string& path)
-{
-    return path == "/dev/stdout" || path == "/dev/stderr" || path.starts_with("/dev/fd/")
-        || path.starts_with("/proc/self/fd/");
-}
-
-// An output written through: opened without creating or replacing anything.
-class ThroughOutput {
-public:
-    explicit ThroughOutput(const std::string& path)
-        : path_(path)
-    {
-        fd_ = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
-        if (fd_ < 0)
-            throw CliError(kExitFailed, path + ": " + Reason(errno));
-    }
-    ~ThroughOutput()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    ThroughOutput(const ThroughOutput&) = delete;
-    ThroughOutput& operator=(const ThroughOutput&) = delete;
-
-    void Write(std::string_view bytes)
-    {
-        if (!WriteAll(fd_, bytes.data(), bytes.size()))
-            throw CliError(kExitFailed, path_ + ": cannot be written (" + Reason(errno) + ")");
-    }
-    void Close()
-    {
-        const int fd = fd_;
-        fd_ = -1;
-        if (::close(fd) != 0 && errno != EINTR)
-            throw CliError(kExitFailed, path_ + ": cannot be written (" + Reason(errno) + ")");
-    }
-
-private:
-    std::string path_;
-    int fd_ = -1;
-};
-
 void WriteStandardOutput(Io& io, std::string_view bytes)
 {
     io.out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -170,17 +127,12 @@ void WriteStandardOutput(Io& io, std::string_view bytes)
         throw CliError(kExitFailed, "standard output: cannot be written");
 }
 
-// A link that points nowhere stands for the file it names: it is created there, as a shell
-// redirection would, instead of the link being replaced by a file.
-std::string ThroughDanglingLink(const std::string& path)
+// The core's file error in this program's words: the file, then what went wrong.
+CliError OutputFailure(const std::exception& e)
 {
-    std::error_code ec;
-    if (!std::filesystem::is_symlink(path, ec) || std::filesystem::exists(path, ec))
-        return path;
-    const std::filesystem::path target = std::filesystem::read_symlink(path, ec);
-    if (ec)
-        return path;
-    return (std::filesystem::path(path).parent_path() / target).lexically_normal().string();
+    if (const auto* file = dynamic_cast<const EFileError*>(&e); file && file->errorNumber() != 0)
+        return CliError(kExitFailed, file->path() + ": cannot be written (" + Reason(file->errorNumber()) + ")");
+    return CliError(kExitFailed, e.what());
 }
 
 } // namespace
@@ -216,28 +168,14 @@ std::string ReadInputFile(Io& io, const std::string& path)
     return bytes;
 }
 
-bool WritesThrough(const std::string& path)
-{
-    if (path == "-" || NamesADescriptor(path))
-        return true;
-    struct stat st { };
-    return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
-}
-
 void WriteOutputFile(Io& io, const std::string& path, std::string_view bytes)
 {
     if (path == "-")
         return WriteStandardOutput(io, bytes);
-    if (WritesThrough(path)) {
-        ThroughOutput out(path);
-        out.Write(bytes);
-        out.Close();
-        return;
-    }
     try {
-        ReplaceFileContents(ThroughDanglingLink(path), bytes);
+        ReplaceFileContents(path, bytes);
     } catch (const std::exception& e) {
-        throw CliError(kExitFailed, e.what());
+        throw OutputFailure(e);
     }
 }
 
@@ -250,37 +188,31 @@ void CopyToOutput(Io& io, const std::string& from, const std::string& path)
         int fd;
         ~Closer() { ::close(fd); }
     } closer { fd };
-    std::optional<ThroughOutput> through;
-    std::optional<TAtomicFile> replaced;
-    if (path != "-" && WritesThrough(path))
-        through.emplace(path);
-    else if (path != "-")
-        replaced.emplace(ThroughDanglingLink(path));
-    std::vector<char> buffer(kChunk);
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            throw CliError(kExitFailed, from + ": " + Reason(errno));
-        if (got == 0)
-            break;
-        const std::string_view chunk(buffer.data(), static_cast<size_t>(got));
-        if (through)
-            through->Write(chunk);
-        else if (replaced)
-            replaced->Stream().Write(chunk);
-        else
-            WriteStandardOutput(io, chunk);
-    }
-    if (through)
-        through->Close();
-    if (replaced) {
-        try {
-            replaced->Commit();
-        } catch (const std::exception& e) {
-            throw CliError(kExitFailed, e.what());
+    try {
+        std::optional<TAtomicFile> file;
+        if (path != "-")
+            file.emplace(path);
+        std::vector<char> buffer(kChunk);
+        for (;;) {
+            const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                throw CliError(kExitFailed, from + ": " + Reason(errno));
+            if (got == 0)
+                break;
+            const std::string_view chunk(buffer.data(), static_cast<size_t>(got));
+            if (file)
+                file->Stream().Write(chunk);
+            else
+                WriteStandardOutput(io, chunk);
         }
+        if (file)
+            file->Commit();
+    } catch (const CliError&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw OutputFailure(e);
     }
 }
 
@@ -342,6 +274,27 @@ void Spool::Write(std::string_view bytes)
 {
     if (!WriteAll(fd_, bytes.data(), bytes.size()))
         throw CliError(kExitFailed, "standard input: cannot be kept in a temporary file (" + Reason(errno) + ")");
+}
+
+bool Spool::Take(std::istream& in, int64_t maxBytes)
+{
+    std::vector<char> buffer(kChunk);
+    int64_t kept = 0;
+    while (in) {
+        // One byte past the bound tells a stream that is too long from one that fits exactly.
+        const int64_t room = maxBytes - kept;
+        const int64_t ask = room < static_cast<int64_t>(buffer.size()) ? room + 1 : static_cast<int64_t>(buffer.size());
+        in.read(buffer.data(), static_cast<std::streamsize>(ask));
+        const int64_t got = in.gcount();
+        const int64_t fits = std::min(got, maxBytes - kept);
+        Write(std::string_view(buffer.data(), static_cast<size_t>(fits)));
+        kept += fits;
+        if (got > fits)
+            return false;
+    }
+    if (in.bad())
+        throw CliError(kExitFailed, "cannot be read");
+    return true;
 }
 
 std::string GroupDigits(int64_t value, std::string_view separator, std::string_view grouping)

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,14 +25,12 @@ void Say(Io& io, std::string_view text, std::string_view file = {});
 
 // The whole content of a file as bytes; "-" reads standard input. Throws CliError.
 std::string ReadInputFile(Io& io, const std::string& path);
-// Writes bytes to an output: "-" is standard output; an existing file that is not a regular
-// one (a FIFO, a device, /dev/stdout) is opened and written in place as a shell redirection
-// does; a regular file is replaced complete or not at all. Throws CliError.
+// Writes bytes to an output: "-" is standard output, any other path is written as the core
+// writes files (written through when it is not a regular file, else replaced complete or not
+// at all). Throws CliError.
 void WriteOutputFile(Io& io, const std::string& path, std::string_view bytes);
 // Copies a file to an output as WriteOutputFile does, through a fixed buffer.
 void CopyToOutput(Io& io, const std::string& from, const std::string& path);
-// True when WriteOutputFile writes through path instead of replacing it.
-bool WritesThrough(const std::string& path);
 
 // Refuses, before anything is read or written, an output that is the same file as one of the
 // inputs: a file path ("-" is standard input) or an open descriptor. Throws CliError.
@@ -52,6 +51,9 @@ public:
     Spool& operator=(const Spool&) = delete;
 
     void Write(std::string_view bytes);
+    // Keeps what is left of in, through a fixed buffer; false, with the spool holding the first
+    // maxBytes, when in has more. Throws CliError when in cannot be read.
+    bool Take(std::istream& in, int64_t maxBytes = INT64_MAX);
     std::string Path() const { return "/proc/self/fd/" + std::to_string(fd_); }
 
 private:

@@ -12,6 +12,7 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <thread>
 #include <unistd.h>
 
@@ -155,6 +156,37 @@ TEST(CliOutputThatIsNotAFile, FifoAndStandardOutputAreWrittenThrough)
     EXPECT_EQ(Cli({ "show", picture, "-o", dir.File("dangling"), "--password-file", password }).exitCode, 0);
     EXPECT_TRUE(std::filesystem::is_symlink(dir.File("dangling")));
     EXPECT_EQ(ReadFileBytes(dir.File("made-by-show.txt")), "line one\nline two\n");
+
+    // A descriptor's name writes into the open file, from its start, whatever it held before.
+    for (const std::string command : { "show", "hide" }) {
+        const std::string opened = dir.File(command + "-fd3");
+        WriteFileBytes(opened, std::string(100000, 'z'));
+        std::vector<std::string> args { command, picture, "-o", "/dev/fd/3", "--password-file", password };
+        if (command == "hide")
+            args.insert(args.end(), { "-m", "through a descriptor" });
+        const CommandResult ok = CliInShell("exec \"$0\" \"$@\" 3>\"" + opened + "\"", args);
+        EXPECT_EQ(ok.exitCode, 0) << command << ": " << ok.err;
+        if (command == "show") {
+            EXPECT_EQ(ReadFileBytes(opened), "line one\nline two\n");
+        } else {
+            EXPECT_EQ(Cli({ "show", opened, "--password-file", password }).out, "through a descriptor");
+        }
+    }
+
+    // A regular file is replaced whole, keeping its mode and extended attributes.
+    const std::string kept = dir.File("kept.txt");
+    WriteFileBytes(kept, "old text that is longer than the message");
+    ASSERT_EQ(::chmod(kept.c_str(), 0604), 0);
+    const bool hasAttribute = ::setxattr(kept.c_str(), "user.lw-test", "v", 1, 0) == 0;
+    EXPECT_EQ(Cli({ "show", picture, "-o", kept, "--password-file", password }).exitCode, 0);
+    EXPECT_EQ(ReadFileBytes(kept), "line one\nline two\n");
+    struct stat st { };
+    ASSERT_EQ(::stat(kept.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0604u);
+    if (hasAttribute) {
+        char value[8] = {};
+        EXPECT_EQ(::getxattr(kept.c_str(), "user.lw-test", value, sizeof value), 1);
+    }
 }
 
 // A picture that is not a regular file is refused at once: a FIFO with no writer would make
@@ -203,6 +235,29 @@ TEST(CliStandardInputPicture, ReadOnlyAsFarAsNeeded)
     const CommandResult zeros = CliInShell("exec \"$0\" info - < /dev/zero");
     EXPECT_EQ(zeros.exitCode, 1);
     EXPECT_EQ(zeros.err, "lanternwick-cli: standard input: not a JPEG picture\n");
+
+    // A start of picture followed by bytes that never reach image data is given up.
+    for (const std::string command : { "info -", "show - --password-file \"$1\"" }) {
+        const CommandResult endless
+            = CliInShell("{ printf '\\377\\330'; cat /dev/zero; } | \"$0\" " + command, { password });
+        EXPECT_EQ(endless.exitCode, 1) << command;
+        EXPECT_EQ(endless.err,
+            "lanternwick-cli: standard input: no image data in the first 64 MiB: not a JPEG picture, or a damaged "
+            "one\n")
+            << command;
+    }
+}
+
+// A key file from standard input is read no further than the largest key file the core opens.
+TEST(CliStandardInputKey, EndlessStreamRefusedAtTheKeyFileBound)
+{
+    LW_REQUIRE_KEY_STORE();
+    TempDir dir;
+    const std::string keys = dir.File("keys");
+    const CommandResult r = CliInShell("exec \"$0\" --home \"$1\" keys add - < /dev/zero", { keys });
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_THAT(r.err, StartsWith("lanternwick-cli: standard input: larger than a public key file can be ("));
+    EXPECT_EQ(Cli({ "--home", keys, "keys", "list" }).out, "");
 }
 
 // Each subcommand whose output cannot be written fails, with one line saying so.

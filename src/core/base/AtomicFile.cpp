@@ -319,4 +319,16 @@ void ReplaceFileContents(const std::string& path, std::string_view bytes, std::o
     file.Commit();
 }
 
+bool WritesThrough(const std::string& path)
+{
+    try {
+        bool procLink = false;
+        const std::string target = FollowLinks(path, procLink);
+        struct stat st { };
+        return procLink || (::lstat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode));
+    } catch (const EFileError&) {
+        return false;
+    }
+}
+
 } // namespace lw

@@ -60,4 +60,9 @@ private:
 // Writes bytes to path through a TAtomicFile.
 void ReplaceFileContents(const std::string& path, std::string_view bytes, std::optional<mode_t> mode = std::nullopt);
 
+// True when a TAtomicFile for path would write through it (an existing file that is not a
+// regular one, or an open file named through /proc such as /dev/stdout) instead of replacing
+// it; false also when path cannot be looked at, which opening it then reports.
+bool WritesThrough(const std::string& path);
+
 } // namespace lw

@@ -252,7 +252,14 @@ void RequireRegularFile(const std::string& path)
         throw EJPEGRefused("\"" + path + "\" is not a regular file");
 }
 
-// Reads a stream once, through a small buffer, with no way back.
+// How far a stream is read in search of the image data. The segments ahead of it in real
+// pictures (Exif data, previews, colour profiles, each split in segments of at most 64 KB) come
+// to a few MB; a stream that goes on this long without image data is not a picture, and it is
+// read through in well under a second. A file is bounded by its own size instead.
+constexpr int64_t kMaxStreamHeaderBytes = int64_t(64) << 20;
+
+// Reads a stream once, through a small buffer, with no way back, and no further than
+// kMaxStreamHeaderBytes.
 class StreamReader {
 public:
     explicit StreamReader(TStream& in) : in_(in) {}
@@ -261,8 +268,11 @@ public:
     std::optional<uint8_t> GetByte()
     {
         if (next_ == fill_) {
+            if (consumed_ >= kMaxStreamHeaderBytes)
+                throw EJPEGRefused("no image data in the first 64 MiB: not a JPEG picture, or a damaged one");
             next_ = 0;
             fill_ = in_.Read(buffer_.data(), buffer_.size());
+            consumed_ += static_cast<int64_t>(fill_);
             if (fill_ == 0)
                 return std::nullopt;
         }
@@ -274,6 +284,7 @@ private:
     std::array<uint8_t, 4096> buffer_{};
     size_t next_ = 0;
     size_t fill_ = 0;
+    int64_t consumed_ = 0;
 };
 
 }  // namespace

@@ -33,7 +33,8 @@ public:
 
     // The comment ReadComment finds, read from a stream once from its start and no further
     // than the start of the image data, in memory of one segment: for a picture that comes
-    // through a pipe. Throws EJPEGRefused when the stream does not begin with FF D8.
+    // through a pipe. Throws EJPEGRefused when the stream does not begin with FF D8, or when
+    // its first 64 MiB hold no start of the image data.
     static std::string ReadCommentFrom(TStream& in);
 
     // Writes to dest a copy of FileName without the comment segments ahead of the image data

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <future>
 
@@ -475,6 +477,65 @@ TEST(TJPGCommentStream, SameCommentAsTheFileReaderWithoutTheImageData)
     }
     TMemoryStream png(test::ReadFileBytes(test::FixturePath("not-a-jpeg.jpg")));
     EXPECT_THROW(TJPGComment::ReadCommentFrom(png), EJPEGRefused);
+}
+
+// A stream that begins FF D8 and then repeats a pattern without end, as a hostile pipe does;
+// it counts what was read from it.
+class EndlessStream : public TStream {
+public:
+    explicit EndlessStream(std::string pattern)
+        : pattern_(std::move(pattern))
+    {
+    }
+    int64_t Size() const override { return read; }
+    int64_t Position() const override { return read; }
+    void SetPosition(int64_t) override { }
+    size_t Read(void* buffer, size_t count) override
+    {
+        auto* out = static_cast<char*>(buffer);
+        for (size_t done = 0; done < count;) {
+            const std::string& from = read < 2 ? start_ : pattern_;
+            const size_t at = read < 2 ? static_cast<size_t>(read) : static_cast<size_t>(read - 2) % from.size();
+            const size_t n = std::min(count - done, from.size() - at);
+            std::memcpy(out + done, from.data() + at, n);
+            done += n;
+            read += static_cast<int64_t>(n);
+        }
+        return count;
+    }
+    void Write(const void*, size_t) override { }
+    int64_t read = 0;
+
+private:
+    std::string start_ = "\xFF\xD8";
+    std::string pattern_;
+};
+
+// Without image data, an endless stream is given up after 64 MiB, whether its bytes are not
+// segments at all or a walk of well-formed segments that never reaches the image data; a
+// header of many MB that does reach it still gives its comment.
+TEST(TJPGCommentStream, EndlessStreamGivenUpWithoutImageData)
+{
+    std::string app(4, '\0');
+    app[0] = '\xFF';
+    app[1] = '\xE1';
+    app[2] = '\xFF';
+    app[3] = '\xFF';
+    app.resize(2 + 0xFFFF, 'x');
+    for (const std::string& pattern : { std::string(1, '\0'), app, std::string("\xFF\xE0\x00\x02", 4) }) {
+        EndlessStream stream(pattern);
+        EXPECT_THROW(TJPGComment::ReadCommentFrom(stream), EJPEGRefused) << pattern.size();
+        EXPECT_GE(stream.read, int64_t(64) << 20);
+        EXPECT_LE(stream.read, (int64_t(64) << 20) + 4096);
+    }
+
+    std::string large = "\xFF\xD8";
+    for (int i = 0; i < 160; ++i) // 10 MB of application segments
+        large += app;
+    large += std::string("\xFF\xFE\x00\x07", 4) + "after";
+    large += std::string("\xFF\xDA\x00\x02", 4);
+    TMemoryStream stream(large);
+    EXPECT_EQ(TJPGComment::ReadCommentFrom(stream), "after");
 }
 
 // A picture is a regular file: a FIFO is refused without waiting for a writer.
