@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QScreen>
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <string_view>
@@ -29,6 +30,9 @@ int main(int argc, char** argv)
         std::printf("%s\n", qPrintable(lw::gui::HelpFolder(lw::gui::ProgramFolder())));
         return 0;
     }
+    // A pipe or socket whose reader went away answers a write with an error to report, not
+    // with a signal that ends the program and the window's unsaved text.
+    std::signal(SIGPIPE, SIG_IGN);
     QApplication app(argc, argv);
     const QString title = lw::gui::Text(lw::gui::Caption::WindowTitle, lw::Language::English);
     QApplication::setApplicationName(title);

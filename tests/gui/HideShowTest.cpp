@@ -22,6 +22,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <sys/stat.h>
 
 using lw::gui::MainWindow;
 using lw::gui::test::FakeDesktopServices;
@@ -289,6 +290,66 @@ private slots:
         QCOMPARE(h.services.boxes[0].kind, BoxKind::Error);
         QCOMPARE(w.statusText(), QString());
         QVERIFY(Unlocked(ui));
+    }
+
+    // A FIFO with no writer or reader would stop the window for good; a folder named like a
+    // picture is no picture either. Each is refused at once, and nothing is written.
+    void specialFilesAreRefusedWithoutWaiting()
+    {
+        LW_REQUIRE_ENGINE();
+        WindowHarness h;
+        MainWindow& w = *h.window;
+        MainWindowControls& ui = *h.ui;
+        const QString picture = h.Picture("baseline.jpg");
+        const QString fifo = QString::fromStdString(h.dir.File("pipe.jpg"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        const QString notRegular = QStringLiteral("Only an ordinary file can be used here:\n");
+
+        // Opened: the picture shown stays.
+        h.Open(picture);
+        h.Open(fifo);
+        QCOMPARE(h.services.boxes.size(), size_t(1));
+        QCOMPARE(h.services.boxes[0].kind, BoxKind::Error);
+        QCOMPARE(h.services.LastText(), notRegular + fifo);
+        QCOMPARE(w.picturePath(), picture);
+        QCOMPARE(ui.pictureEdit->text(), QStringLiteral("baseline.jpg"));
+
+        // As destination, a FIFO or a folder: refused before any question or "Coding...".
+        ui.textEdit->setPlainText(QStringLiteral("hello"));
+        ui.passwordEdit->setText(QStringLiteral("secret"));
+        QVERIFY(QDir().mkdir(QString::fromStdString(h.dir.File("album.jpg"))));
+        for (const char* typed : { "pipe", "album.jpg" }) {
+            h.services.Forget();
+            ui.destinationEdit->setText(QString::fromLatin1(typed));
+            ui.hideButton->click();
+            QCOMPARE(h.services.boxes.size(), size_t(1));
+            QCOMPARE(h.services.boxes[0].kind, BoxKind::Error);
+            QVERIFY2(h.services.LastText().startsWith(notRegular), qPrintable(h.services.LastText()));
+            QCOMPARE(w.statusText(), QString());
+            QVERIFY(!w.hidden());
+            QVERIFY(Unlocked(ui));
+        }
+        QVERIFY(!lw::Inspect(picture.toStdString()).hasMessage);
+
+        // The picture itself turned into a FIFO after it was opened: HIDE and SHOW refuse it.
+        QVERIFY(QFile::remove(picture));
+        QCOMPARE(::mkfifo(QFile::encodeName(picture).constData(), 0600), 0);
+        ui.destinationEdit->clear();
+        for (QPushButton* button : { ui.hideButton, ui.showButton }) {
+            h.services.Forget();
+            button->click();
+            QCOMPARE(h.services.boxes.size(), size_t(1));
+            QCOMPARE(h.services.LastText(), notRegular + picture);
+            QCOMPARE(ui.textEdit->toPlainText(), QStringLiteral("hello"));
+            QVERIFY(Unlocked(ui));
+        }
+
+        // In French too.
+        h.services.Forget();
+        ui.frenchButton->click();
+        ui.showButton->click();
+        QCOMPARE(
+            h.services.LastText(), QStringLiteral("Seul un fichier ordinaire peut être utilisé ici :\n") + picture);
     }
 
     void replacingAFileIsAsked()

@@ -64,6 +64,8 @@ constexpr Pair kTable[] = {
         "This public key is no longer in your key list.\nThe list is up to date again: choose the recipient again.",
         "Cette clef publique n'est plus dans votre liste de clefs.\nLa liste est à jour : choisissez à nouveau le "
         "destinataire." },
+    { Caption::NotRegularFile, "Only an ordinary file can be used here:\n",
+        "Seul un fichier ordinaire peut être utilisé ici :\n" },
     { Caption::PageNotOpened, "This page could not be opened:\n", "Cette page n'a pas pu être ouverte :\n" },
     { Caption::HelpFile, "Help.html", "Aide.html" },
     { Caption::HyperLink, "Lanternwick ~ free software by OSPREYWORK", "Lanternwick ~ free software by OSPREYWORK" },

@@ -53,6 +53,7 @@ enum class Caption {
     ReplaceFileConfirm, // HIDE into a destination that exists; the path follows
     ReplaceMessageConfirm, // HIDE in place into a picture that carries a message
     RecipientGone, // the chosen public key left the archive behind the window's back
+    NotRegularFile, // a picture or destination that is a FIFO, a device or a folder
     PageNotOpened, // help or website; the page follows
     HelpFile,
     HyperLink,

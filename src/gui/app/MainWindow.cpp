@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <exception>
+#include <sys/stat.h>
 
 namespace lw::gui {
 namespace {
@@ -85,6 +86,14 @@ QString WholeNumber(int64_t n)
 QString ShownPath(const QString& path)
 {
     return QDir::toNativeSeparators(path);
+}
+
+// A FIFO would stop the window until someone else opens its other end, a device may never
+// end: only regular files (or names not yet taken) are read and written.
+bool SpecialFile(const QString& path)
+{
+    struct stat st { };
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode);
 }
 
 } // namespace
@@ -438,8 +447,19 @@ void MainWindow::openPicture()
         loadPicture(*chosen);
 }
 
+bool MainWindow::refuseSpecialFile(const QString& path)
+{
+    if (!SpecialFile(path))
+        return false;
+    showError(Text(Caption::NotRegularFile, language_) + ShownPath(path));
+    return true;
+}
+
 void MainWindow::loadPicture(const QString& path)
 {
+    // Refused like a cancelled Open: the picture shown stays.
+    if (refuseSpecialFile(path))
+        return;
     const QFileInfo info(path);
     picturePath_ = info.absoluteFilePath();
     ui_->pictureEdit->setText(info.fileName());
@@ -638,19 +658,23 @@ QString MainWindow::destinationFor(const QString& typed) const
     return QFileInfo(picturePath_).dir().filePath(typed);
 }
 
-bool MainWindow::confirmHide(const HideRequest& request, bool& recipientGone)
+bool MainWindow::confirmHide(const HideRequest& request, QString& refusal)
 {
     if (request.recipient) {
         // Deleted elsewhere since the list was filled: never let another record take its place.
         const auto archive = TKeyStore(keyFolder_).Records();
         if (std::find(archive.begin(), archive.end(), *request.recipient) == archive.end()) {
-            recipientGone = true;
+            refusal = Text(Caption::RecipientGone, language_);
             refreshRecipients();
             return false;
         }
     }
     if (!request.destination.empty()) {
         const QString destination = QString::fromStdString(DestinationName(request.destination));
+        if (SpecialFile(destination)) {
+            refusal = Text(Caption::NotRegularFile, language_) + ShownPath(destination);
+            return false;
+        }
         if (QFileInfo::exists(destination)
             && !confirm(Text(Caption::ReplaceFileConfirm, language_) + ShownPath(destination)))
             return false;
@@ -663,6 +687,8 @@ bool MainWindow::confirmHide(const HideRequest& request, bool& recipientGone)
 
 void MainWindow::hidePicture()
 {
+    if (pictureChosen() && refuseSpecialFile(picturePath_))
+        return;
     HideRequest request;
     request.picturePath = pictureChosen() ? picturePath_.toStdString() : std::string();
     const QString typed = ui_->destinationEdit->text();
@@ -675,8 +701,8 @@ void MainWindow::hidePicture()
     if (request.mode == CipherMode::Asymmetric && chosen >= 0 && size_t(chosen) < recipients_.size())
         request.recipient = recipients_[size_t(chosen)];
     request.alreadyHidden = hidden_;
-    bool recipientGone = false;
-    request.checksPassed = [this, &request, &recipientGone] { return confirmHide(request, recipientGone); };
+    QString refusal;
+    request.checksPassed = [this, &request, &refusal] { return confirmHide(request, refusal); };
 
     const QString before = statusText();
     HideResult result;
@@ -700,10 +726,11 @@ void MainWindow::hidePicture()
         showError(Message(result.message, language_));
         break;
     case Outcome::Cancelled:
-        // The user said No to a replacement, or the recipient is gone: nothing was written.
+        // The user said No to a replacement, or the recipient or the destination was refused:
+        // nothing was written.
         setStatus(before);
-        if (recipientGone)
-            showError(Text(Caption::RecipientGone, language_));
+        if (!refusal.isEmpty())
+            showError(refusal);
         break;
     case Outcome::Failed:
         // Reported, and the window is ready for another try.
@@ -717,6 +744,8 @@ void MainWindow::hidePicture()
 
 void MainWindow::showMessage()
 {
+    if (pictureChosen() && refuseSpecialFile(picturePath_))
+        return;
     ShowRequest request;
     request.picturePath = pictureChosen() ? picturePath_.toStdString() : std::string();
     request.mode = mode();

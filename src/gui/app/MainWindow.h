@@ -120,7 +120,8 @@ private:
     void applyMasked(bool masked);
     void checkMode(CipherMode mode);
     CipherMode mode() const;
-    bool confirmHide(const HideRequest& request, bool& recipientGone);
+    bool confirmHide(const HideRequest& request, QString& refusal);
+    bool refuseSpecialFile(const QString& path);
 
     void showError(const QString& text);
     void showInformation(const QString& text);
