@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -23,6 +24,7 @@
 #include <QTest>
 #include <QTimer>
 #include <memory>
+#include <sys/stat.h>
 
 using namespace lw::gui;
 using lw::Language;
@@ -517,6 +519,19 @@ private slots:
         QCOMPARE(keys.services.boxes.size(), size_t(1));
         QCOMPARE(keys.services.boxes[0].kind, FakeDesktopServices::BoxKind::Confirm);
         QCOMPARE(Read(taken), other);
+
+        // A FIFO or a folder is refused before it is opened: no reader would ever come.
+        const QString fifo = QString::fromStdString(keys.dir.File("pipe.pkey"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        const QString folder = QString::fromStdString(keys.dir.File("folder.pkey"));
+        QVERIFY(QDir().mkdir(folder));
+        for (const QString& target : { fifo, folder }) {
+            keys.services.Forget();
+            keys.services.saveAnswers.push_back(target);
+            keys.window->exportPublicKey(nullptr);
+            QCOMPARE(keys.services.Texts(),
+                QStringList { QStringLiteral("Only an ordinary file can be used here:\n") + target });
+        }
 
         // Cancelled: nothing written, nothing said.
         keys.services.Forget();

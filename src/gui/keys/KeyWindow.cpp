@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -19,6 +20,7 @@
 #include <QTableWidgetItem>
 #include <QTime>
 #include <exception>
+#include <sys/stat.h>
 
 namespace lw::gui {
 namespace {
@@ -444,6 +446,12 @@ void KeyWindow::exportPublicKey(QWidget* parent)
     std::error_code ec;
     if (std::filesystem::equivalent(store.PublicKeyPath(), std::filesystem::path(LocalPath(target)), ec)) {
         showInformation(parent, message(Msg::KeyExported));
+        return;
+    }
+    // A FIFO would stop the window until someone reads it; a device is no key file.
+    struct stat st { };
+    if (::stat(QFile::encodeName(target).constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        showError(parent, text(Caption::NotRegularFile) + QDir::toNativeSeparators(target));
         return;
     }
     TVrCopyFile copier;
