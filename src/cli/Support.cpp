@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
@@ -17,7 +16,6 @@
 #include <ostream>
 #include <sstream>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
 
@@ -385,99 +383,21 @@ size_t FindRecipient(const std::vector<KeyRecord>& records, const std::string& c
     return matches.front();
 }
 
-namespace {
-
-// The scratch folders alive, for the signal handler, which can reach only static storage.
-constexpr int kScratchSlots = 4;
-char gScratchPaths[kScratchSlots][PATH_MAX];
-volatile sig_atomic_t gScratchInUse[kScratchSlots];
-constexpr int kCleanedSignals[] = { SIGINT, SIGTERM, SIGHUP };
-
-// Removes a folder's files and the folder with async-signal-safe calls only.
-void RemoveFolderNow(const char* path)
-{
-    const int dir = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        alignas(8) char buffer[4096];
-        for (;;) {
-            const long n = ::syscall(SYS_getdents64, dir, buffer, sizeof buffer);
-            if (n <= 0)
-                break;
-            for (long at = 0; at < n;) {
-                struct Entry {
-                    uint64_t inode;
-                    int64_t offset;
-                    unsigned short length;
-                    unsigned char type;
-                    char name[1];
-                };
-                const auto* entry = reinterpret_cast<const Entry*>(buffer + at);
-                const bool dots = entry->name[0] == '.'
-                    && (entry->name[1] == '\0' || (entry->name[1] == '.' && entry->name[2] == '\0'));
-                if (!dots)
-                    ::unlinkat(dir, entry->name, 0);
-                at += entry->length;
-            }
-        }
-        ::close(dir);
-    }
-    ::rmdir(path);
-}
-
-void RemoveScratchAndReraise(int signalNumber)
-{
-    for (int i = 0; i < kScratchSlots; ++i) {
-        if (gScratchInUse[i])
-            RemoveFolderNow(gScratchPaths[i]);
-    }
-    ::signal(signalNumber, SIG_DFL);
-    ::raise(signalNumber);
-}
-
-void InstallScratchCleanup()
-{
-    static bool installed = false;
-    if (installed)
-        return;
-    installed = true;
-    for (const int signalNumber : kCleanedSignals) {
-        struct sigaction current { };
-        ::sigaction(signalNumber, nullptr, &current);
-        // A signal the caller chose to ignore (nohup) stays ignored.
-        if (current.sa_handler != SIG_DFL)
-            continue;
-        struct sigaction cleanup { };
-        cleanup.sa_handler = RemoveScratchAndReraise;
-        sigemptyset(&cleanup.sa_mask);
-        ::sigaction(signalNumber, &cleanup, nullptr);
-    }
-}
-
-} // namespace
-
 ScratchFolder::ScratchFolder()
 {
     std::string pattern = (std::filesystem::temp_directory_path() / "lanternwick-cli-XXXXXX").string();
+    // Made and watched as one step: an interrupt in between would leave the folder behind.
+    InterruptsHeld held;
     if (pattern.size() >= PATH_MAX || !::mkdtemp(pattern.data()))
         throw CliError(kExitFailed, std::string("temporary folder: ") + std::strerror(errno));
     path_ = pattern;
-    InstallScratchCleanup();
-    for (int i = 0; i < kScratchSlots; ++i) {
-        if (!gScratchInUse[i]) {
-            std::memcpy(gScratchPaths[i], pattern.c_str(), pattern.size() + 1);
-            gScratchInUse[i] = 1;
-            slot_ = i;
-            break;
-        }
-    }
+    removedOnInterrupt_ = std::make_unique<RemoveOnInterrupt>(pattern, RemoveOnInterrupt::Kind::Folder);
 }
 
 ScratchFolder::~ScratchFolder()
 {
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
-    if (slot_ >= 0)
-        gScratchInUse[slot_] = 0;
 }
 
 } // namespace lw::cli

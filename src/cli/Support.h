@@ -1,12 +1,14 @@
 #pragma once
 
 #include "cli/CliIo.h"
+#include "core/base/RemoveOnInterrupt.h"
 #include "core/keys/KeyStore.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -100,7 +102,7 @@ public:
 
 private:
     std::filesystem::path path_;
-    int slot_ = -1;
+    std::unique_ptr<RemoveOnInterrupt> removedOnInterrupt_;
 };
 
 } // namespace lw::cli

@@ -2,11 +2,14 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <fcntl.h>
 #include <limits.h>
 #include <mutex>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace lw {
@@ -21,6 +24,7 @@ enum SlotState : int { Free, Filling, Armed };
 struct Slot {
     std::atomic<int> state { Free };
     pid_t owner = 0; // a forked child never removes its parent's files
+    bool folder = false;
     char path[PATH_MAX] = {};
 };
 
@@ -44,12 +48,47 @@ void Chain(int index, int signalNumber, siginfo_t* info, void* context)
     }
 }
 
+// Removes a folder's files and the folder with async-signal-safe calls only.
+void RemoveFolderNow(const char* path)
+{
+    const int dir = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        alignas(8) char buffer[4096];
+        for (;;) {
+            const long n = ::syscall(SYS_getdents64, dir, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            for (long at = 0; at < n;) {
+                struct Entry {
+                    uint64_t inode;
+                    int64_t offset;
+                    unsigned short length;
+                    unsigned char type;
+                    char name[1];
+                };
+                const auto* entry = reinterpret_cast<const Entry*>(buffer + at);
+                const bool dots = entry->name[0] == '.'
+                    && (entry->name[1] == '\0' || (entry->name[1] == '.' && entry->name[2] == '\0'));
+                if (!dots)
+                    ::unlinkat(dir, entry->name, 0);
+                at += entry->length;
+            }
+        }
+        ::close(dir);
+    }
+    ::rmdir(path);
+}
+
 void OnInterrupt(int signalNumber, siginfo_t* info, void* context)
 {
     const int savedErrno = errno;
     const pid_t self = ::getpid();
     for (Slot& slot : slots) {
-        if (slot.state.load() == Armed && slot.owner == self)
+        if (slot.state.load() != Armed || slot.owner != self)
+            continue;
+        if (slot.folder)
+            RemoveFolderNow(slot.path);
+        else
             ::unlink(slot.path);
     }
     for (size_t i = 0; i < std::size(kSignals); ++i) {
@@ -78,7 +117,7 @@ void Install()
 
 } // namespace
 
-RemoveOnInterrupt::RemoveOnInterrupt(const std::string& path)
+RemoveOnInterrupt::RemoveOnInterrupt(const std::string& path, Kind kind)
 {
     std::call_once(installed, Install);
     if (path.empty() || path.size() >= PATH_MAX)
@@ -88,6 +127,7 @@ RemoveOnInterrupt::RemoveOnInterrupt(const std::string& path)
         if (slots[i].state.compare_exchange_strong(expected, Filling)) {
             std::memcpy(slots[i].path, path.c_str(), path.size() + 1);
             slots[i].owner = ::getpid();
+            slots[i].folder = kind == Kind::Folder;
             slots[i].state.store(Armed);
             slot_ = i;
             return;

@@ -196,14 +196,19 @@ TEST(RemoveOnInterrupt, InterruptRemovesWatchedFilesAndEndsTheProcessAsTheSignal
         TempDir dir;
         const std::string watched = dir.File(".lw-watched");
         const std::string released = dir.File(".lw-released");
+        const std::string folder = dir.File(".lw-folder");
         WriteFileBytes(watched, "partial");
         WriteFileBytes(released, "renamed into place");
+        fs::create_directory(folder);
+        WriteFileBytes(folder + "/a", "a");
+        WriteFileBytes(folder + "/.b", "b");
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
             RemoveOnInterrupt keep(released);
             keep.Release();
             RemoveOnInterrupt guard(watched);
+            RemoveOnInterrupt folderGuard(folder, RemoveOnInterrupt::Kind::Folder);
             ::raise(signalNumber);
             ::_exit(0);
         }
