@@ -12,12 +12,17 @@
 namespace lw::cli {
 namespace {
 
+// Far more than any usable password (the cipher takes keys of less than 256 bytes), so that a
+// file or stream without end is refused instead of filling the memory.
+constexpr size_t kMaxPasswordBytes = 4096;
+constexpr char kPasswordTooLong[] = "longer than a password can be";
+
 std::string ReadDescriptor(int fd)
 {
     std::string bytes;
-    char buffer[4096];
+    char buffer[kMaxPasswordBytes + 1];
     for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        const ssize_t got = ::read(fd, buffer, sizeof buffer - bytes.size());
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
@@ -25,6 +30,8 @@ std::string ReadDescriptor(int fd)
         if (got == 0)
             return bytes;
         bytes.append(buffer, static_cast<size_t>(got));
+        if (bytes.size() > kMaxPasswordBytes)
+            throw CliError(kExitFailed, "--password-fd " + std::to_string(fd) + ": " + kPasswordTooLong);
     }
 }
 
@@ -62,7 +69,7 @@ std::optional<std::string> PasswordSource::Get(std::string_view prompt, bool con
     if (kept_)
         return kept_;
     if (!file_.empty()) {
-        kept_ = Checked(ReadInputFile(io_, file_));
+        kept_ = Checked(ReadInputFile(io_, file_, kMaxPasswordBytes, kPasswordTooLong));
     } else if (descriptor_ >= 0) {
         kept_ = Checked(ReadDescriptor(descriptor_));
     } else {

@@ -238,7 +238,9 @@ int HideCommand(Io& io, const std::filesystem::path& keyFolder, const HideOption
         const std::string file = options.messageFile.empty() ? kStandardInput : options.messageFile;
         if (file == kStandardInput && io.inputIsTerminal)
             io.err << "Type the message, then Ctrl-D at the start of a line:\n" << std::flush;
-        message = ReadInputFile(io, file);
+        // No character takes more than 4 bytes in UTF-8: more cannot be a message.
+        message = ReadInputFile(io, file, size_t(kMaxMessageCharacters) * 4,
+            "the message is too long (at most " + std::to_string(kMaxMessageCharacters) + " characters)");
     }
     if (!IsValidUtf8(message))
         throw CliError(kExitFailed, "the message is not UTF-8 text");

@@ -14,7 +14,6 @@
 #include <istream>
 #include <optional>
 #include <ostream>
-#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -135,35 +134,47 @@ CliError OutputFailure(const std::exception& e)
 
 } // namespace
 
-std::string ReadInputFile(Io& io, const std::string& path)
+std::string ReadInputFile(Io& io, const std::string& path, size_t maxBytes, std::string_view tooLong)
 {
+    const std::string name = path == "-" ? "standard input" : path;
+    std::string bytes;
+    std::vector<char> buffer(kChunk);
+    // One byte past the bound tells an input that is too long from one that fits exactly.
+    auto ask = [&] {
+        const size_t room = maxBytes - bytes.size();
+        return room < buffer.size() ? room + 1 : buffer.size();
+    };
+    auto tooMuch = [&] { return CliError(kExitFailed, name + ": " + std::string(tooLong)); };
     if (path == "-") {
-        std::ostringstream bytes;
-        bytes << io.in.rdbuf();
+        while (io.in) {
+            io.in.read(buffer.data(), static_cast<std::streamsize>(ask()));
+            bytes.append(buffer.data(), static_cast<size_t>(io.in.gcount()));
+            if (bytes.size() > maxBytes)
+                throw tooMuch();
+        }
         if (io.in.bad())
             throw CliError(kExitFailed, "standard input: cannot be read");
-        return bytes.str();
+        return bytes;
     }
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         throw CliError(kExitFailed, path + ": " + Reason(errno));
-    std::string bytes;
-    char buffer[kChunk];
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer { fd };
     for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        const ssize_t got = ::read(fd, buffer.data(), ask());
         if (got < 0 && errno == EINTR)
             continue;
-        if (got < 0) {
-            const int error = errno;
-            ::close(fd);
-            throw CliError(kExitFailed, path + ": " + Reason(error));
-        }
+        if (got < 0)
+            throw CliError(kExitFailed, path + ": " + Reason(errno));
         if (got == 0)
-            break;
-        bytes.append(buffer, static_cast<size_t>(got));
+            return bytes;
+        bytes.append(buffer.data(), static_cast<size_t>(got));
+        if (bytes.size() > maxBytes)
+            throw tooMuch();
     }
-    ::close(fd);
-    return bytes;
 }
 
 void WriteOutputFile(Io& io, const std::string& path, std::string_view bytes)

@@ -25,8 +25,9 @@ std::string Plain(Msg message);
 // there is one, and the text.
 void Say(Io& io, std::string_view text, std::string_view file = {});
 
-// The whole content of a file as bytes; "-" reads standard input. Throws CliError.
-std::string ReadInputFile(Io& io, const std::string& path);
+// The whole content of a file as bytes; "-" reads standard input. Throws CliError, with
+// tooLong as the reason when there are more than maxBytes.
+std::string ReadInputFile(Io& io, const std::string& path, size_t maxBytes = SIZE_MAX, std::string_view tooLong = {});
 // Writes bytes to an output: "-" is standard output, any other path is written as the core
 // writes files (written through when it is not a regular file, else replaced complete or not
 // at all). Throws CliError.

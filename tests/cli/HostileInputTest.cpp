@@ -248,15 +248,41 @@ TEST(CliStandardInputPicture, ReadOnlyAsFarAsNeeded)
     }
 }
 
-// A key file from standard input is read no further than the largest key file the core opens.
-TEST(CliStandardInputKey, EndlessStreamRefusedAtTheKeyFileBound)
+// Every text the program reads whole (a message, a password, a key file) is read no further
+// than the largest one that can be used: an endless input is refused instead of filling the
+// memory, and nothing is written.
+TEST(CliEndlessInput, EveryWholeReadingIsBounded)
 {
+    LW_REQUIRE_ENGINE();
     LW_REQUIRE_KEY_STORE();
     TempDir dir;
+    const std::string picture = CopyFixture(dir, "baseline.jpg", "a.jpg");
+    const std::string before = ReadFileBytes(picture);
+    const std::string password = WritePasswordFile(dir, kPassword);
     const std::string keys = dir.File("keys");
-    const CommandResult r = CliInShell("exec \"$0\" --home \"$1\" keys add - < /dev/zero", { keys });
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_THAT(r.err, StartsWith("lanternwick-cli: standard input: larger than a public key file can be ("));
+    const struct {
+        std::string line;
+        std::string err;
+    } cases[] {
+        { "exec \"$0\" hide \"$1\" -f /dev/zero --password-file \"$2\"",
+            "lanternwick-cli: /dev/zero: the message is too long (at most 30000 characters)\n" },
+        { "exec \"$0\" hide \"$1\" --password-file \"$2\" < /dev/zero",
+            "lanternwick-cli: standard input: the message is too long (at most 30000 characters)\n" },
+        { "exec \"$0\" hide \"$1\" -m text --password-file /dev/zero",
+            "lanternwick-cli: /dev/zero: longer than a password can be\n" },
+        { "exec \"$0\" show \"$1\" --password-file - < /dev/zero",
+            "lanternwick-cli: standard input: longer than a password can be\n" },
+        { "exec \"$0\" show \"$1\" --password-fd 3 3< /dev/zero",
+            "lanternwick-cli: --password-fd 3: longer than a password can be\n" },
+        { "exec \"$0\" --home \"$3\" keys add - < /dev/zero",
+            "lanternwick-cli: standard input: larger than a public key file can be (" },
+    };
+    for (const auto& c : cases) {
+        const CommandResult r = CliInShell(c.line, { picture, password, keys });
+        EXPECT_EQ(r.exitCode, 1) << c.line;
+        EXPECT_THAT(r.err, StartsWith(c.err)) << c.line;
+    }
+    EXPECT_EQ(ReadFileBytes(picture), before);
     EXPECT_EQ(Cli({ "--home", keys, "keys", "list" }).out, "");
 }
 
