@@ -1,5 +1,7 @@
 #include "FakeDesktopServices.h"
 
+#include <QKeyEvent>
+
 namespace lw::gui::test {
 
 QStringList FakeDesktopServices::Texts() const
@@ -82,6 +84,48 @@ void FakeDesktopServices::WriteString(const QString& name, const QString& value)
 {
     settings[name] = value;
     settingWrites.emplace_back(name, value);
+}
+
+std::optional<bool> FakeDesktopServices::FakeLockKeys::Read(LockKey key)
+{
+    switch (key) {
+    case LockKey::CapsLock:
+        return owner_.capsLock;
+    case LockKey::NumLock:
+        return owner_.numLock;
+    case LockKey::ScrollLock:
+        return owner_.scrollLock;
+    case LockKey::Insert:
+        break;
+    }
+    return owner_.insert;
+}
+
+bool FakeDesktopServices::FakeLockKeys::Write(LockKey key, bool on)
+{
+    switch (key) {
+    case LockKey::CapsLock:
+        owner_.capsLock = on;
+        return true;
+    case LockKey::NumLock:
+        owner_.numLock = on;
+        return true;
+    case LockKey::ScrollLock:
+        if (!owner_.scrollLockSettable)
+            return false;
+        owner_.scrollLock = on;
+        return true;
+    case LockKey::Insert:
+        break;
+    }
+    owner_.insert = on;
+    return true;
+}
+
+void FakeDesktopServices::FakeLockKeys::Observe(const QKeyEvent& event)
+{
+    if (event.type() == QEvent::KeyPress && event.key() == Qt::Key_CapsLock)
+        ++owner_.capsLockPresses;
 }
 
 } // namespace lw::gui::test

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/desktop/DesktopServices.h"
+#include "gui/desktop/LockKeyPlatform.h"
 
 #include <QString>
 #include <QVariant>
@@ -36,8 +37,15 @@ public:
     bool documentsOpen = true; // false: the desktop has nothing to open them with
     std::map<QString, QVariant> settings;
     std::vector<std::pair<QString, QVariant>> settingWrites;
+    // The toggle keys as the fake keyboard holds them; Write changes them when settable.
     bool capsLock = false;
+    std::optional<bool> numLock = false;
+    std::optional<bool> scrollLock;
+    bool insert = false;
+    bool scrollLockSettable = false;
     int capsLockPresses = 0;
+    // Set: the toggle keys of a real keyboard instead (the X11 tests).
+    LockKeyPlatform* realLockKeys = nullptr;
     int associationWrites = 0;
     // Runs while a message box is "shown", to look at the window behind it.
     std::function<void(const Box&)> whileShown;
@@ -62,12 +70,24 @@ public:
     void WriteInteger(const QString& name, int value) override;
     std::optional<QString> ReadString(const QString& name) override;
     void WriteString(const QString& name, const QString& value) override;
-    bool CapsLockOn() override { return capsLock; }
-    void CapsLockPressed() override { ++capsLockPresses; }
+    LockKeyPlatform& LockKeys() override { return realLockKeys ? *realLockKeys : lockKeys_; }
     void WriteAssociation() override { ++associationWrites; }
 
 private:
+    class FakeLockKeys : public LockKeyPlatform {
+    public:
+        explicit FakeLockKeys(FakeDesktopServices& owner) : owner_(owner) {}
+        std::optional<bool> Read(LockKey key) override;
+        bool Write(LockKey key, bool on) override;
+        void Observe(const QKeyEvent& event) override;
+
+    private:
+        FakeDesktopServices& owner_;
+    };
+
     void Record(BoxKind kind, const QString& text);
+
+    FakeLockKeys lockKeys_ {*this};
 };
 
 } // namespace lw::gui::test

@@ -101,6 +101,7 @@ constexpr Pair kTable[] = {
         "Ajoutez la clef publique d'un ami (un fichier .pkey) avec Outils > Clefs > Ajouter. Créez "
         "votre propre paire de clefs avec Outils > Créer clef, puis donnez à vos amis la clef publique "
         "qu'écrit Outils > Exporter clef." },
+    { Caption::CloseHint, "Close", "Fermer" },
 };
 
 constexpr bool TableInOrder()
@@ -108,7 +109,7 @@ constexpr bool TableInOrder()
     for (size_t i = 0; i < std::size(kTable); ++i)
         if (static_cast<size_t>(kTable[i].id) != i)
             return false;
-    return std::size(kTable) == static_cast<size_t>(Caption::RecipientHintTip) + 1;
+    return std::size(kTable) == static_cast<size_t>(Caption::CloseHint) + 1;
 }
 static_assert(TableInOrder(), "every caption has one row, in the order of Caption");
 

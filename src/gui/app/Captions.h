@@ -79,6 +79,7 @@ enum class Caption {
     DeleteKeyConfirm, // %1: the key's name and e-mail address
     RecipientHint, // the recipient list while the archive is empty
     RecipientHintTip,
+    CloseHint, // the About box's "X"
 };
 
 QString Text(Caption id, Language language);

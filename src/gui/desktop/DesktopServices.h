@@ -7,6 +7,8 @@ class QWidget;
 
 namespace lw::gui {
 
+class LockKeyPlatform;
+
 // Everything a window does that blocks or talks to the desktop. The program uses the Qt
 // implementation; tests install a scripted fake, so every window can be driven headless.
 class DesktopServices {
@@ -35,10 +37,8 @@ public:
     virtual std::optional<QString> ReadString(const QString& name) = 0;
     virtual void WriteString(const QString& name, const QString& value) = 0;
 
-    // Caps Lock as the keyboard shows it now. pressed is told of every Caps Lock key-down,
-    // for desktops where the state can only be followed from the key presses.
-    virtual bool CapsLockOn() = 0;
-    virtual void CapsLockPressed() = 0;
+    // The keyboard's toggle keys (Caps Lock, Num Lock, Scroll Lock, Insert).
+    virtual LockKeyPlatform& LockKeys() = 0;
 
     // Makes ".pkey" files open with this program; never fails the caller.
     virtual void WriteAssociation() = 0;

@@ -10,12 +10,13 @@
 
 #include "gui/desktop/InstallPaths.h"
 #include "gui/desktop/PkeyAssociation.h"
-#include "gui/desktop/X11CapsLock.h"
+#include "gui/desktop/X11LockKeys.h"
 
 namespace lw::gui {
 
 QtDesktopServices::QtDesktopServices()
-    : settings_(std::make_unique<QSettings>(QString::fromLatin1(kSettingsName), QString::fromLatin1(kSettingsName)))
+    : settings_(std::make_unique<QSettings>(QString::fromLatin1(kSettingsName), QString::fromLatin1(kSettingsName))),
+      lockKeys_(std::make_unique<X11LockKeys>())
 {
 }
 
@@ -104,14 +105,7 @@ void QtDesktopServices::WriteString(const QString& name, const QString& value)
     settings_->sync();
 }
 
-bool QtDesktopServices::CapsLockOn()
-{
-    if (const auto state = X11CapsLock())
-        return *state;
-    return trackedCapsLock_;
-}
-
-void QtDesktopServices::CapsLockPressed() { trackedCapsLock_ = !trackedCapsLock_; }
+LockKeyPlatform& QtDesktopServices::LockKeys() { return *lockKeys_; }
 
 void QtDesktopServices::WriteAssociation()
 {

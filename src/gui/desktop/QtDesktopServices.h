@@ -8,7 +8,7 @@
 namespace lw::gui {
 
 // The desktop services of the running program: Qt message boxes and file dialogs, the
-// desktop's "open", QSettings "Lanternwick_QUERNSTONE", the X11 Caps Lock state.
+// desktop's "open", QSettings "Lanternwick_QUERNSTONE", the X11 keyboard's toggle keys.
 class QtDesktopServices : public DesktopServices {
 public:
     static constexpr const char* kSettingsName = "Lanternwick_QUERNSTONE";
@@ -27,8 +27,7 @@ public:
     void WriteInteger(const QString& name, int value) override;
     std::optional<QString> ReadString(const QString& name) override;
     void WriteString(const QString& name, const QString& value) override;
-    bool CapsLockOn() override;
-    void CapsLockPressed() override;
+    LockKeyPlatform& LockKeys() override;
     void WriteAssociation() override;
 
     // "Description|a;b" as the windows keep it, written the way Qt's dialogs read it.
@@ -36,7 +35,7 @@ public:
 
 private:
     std::unique_ptr<QSettings> settings_;
-    bool trackedCapsLock_ = false;
+    std::unique_ptr<LockKeyPlatform> lockKeys_;
 };
 
 }  // namespace lw::gui
