@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/app/Messages.h"
+#include "core/base/Messages.h"
 
 namespace lw::gui {
 
