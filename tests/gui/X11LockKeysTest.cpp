@@ -4,25 +4,26 @@
 // server can be started.
 #include "gui/desktop/X11LockKeys.h"
 
-#include "FakeDesktopServices.h"
+#include "WindowHarness.h"
 #include "gui/desktop/TKeyState.h"
 
 #include <QApplication>
-#include <QLabel>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
-#include <QVBoxLayout>
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <poll.h>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 using namespace lw::gui;
-using lw::gui::test::FakeDesktopServices;
+using lw::gui::test::WindowHarness;
 
 namespace {
 
@@ -37,7 +38,12 @@ public:
         pid_ = fork();
         if (pid_ == 0) {
             close(fds[0]);
-            freopen("/dev/null", "w", stderr);
+            // The server must not outlive the test, nor hold the test's output open.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            const int null = open("/dev/null", O_RDWR);
+            dup2(null, STDIN_FILENO);
+            dup2(null, STDOUT_FILENO);
+            dup2(null, STDERR_FILENO);
             const std::string fd = std::to_string(fds[1]);
             execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
                 static_cast<char*>(nullptr));
@@ -121,40 +127,29 @@ private slots:
     void markerFollowsCapsLock()
     {
         X11LockKeys real;
-        FakeDesktopServices services;
-        services.realLockKeys = &real;
-        TKeyState keys(services);
-        QVERIFY(keys.SetCapsLock(false));
-
-        QWidget window;
-        auto* layout = new QVBoxLayout(&window);
-        auto* edit = new QLineEdit(&window);
-        auto* marker = new QLabel(&window);
-        layout->addWidget(edit);
-        layout->addWidget(marker);
-        int notified = 0;
-        keys.OnCapsLock = [&](TKeyState* sender) {
-            ++notified;
-            marker->setText(sender->GetCapsLock() ? QStringLiteral("[MAJ]") : QString());
-        };
-        window.show();
-        window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
-        edit->setFocus();
+        WindowHarness h;
+        h.services.realLockKeys = &real;
+        QVERIFY(real.Write(LockKey::CapsLock, false));
+        h.window->show();
+        h.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
+        h.ui->passwordEdit->setFocus();
+        QGroupBox* marker = h.ui->passwordGroup;
+        QTRY_COMPARE(marker->title(), QStringLiteral("Password"));
 
         QVERIFY(Xdotool(QStringLiteral("Caps_Lock")));
-        QTRY_COMPARE(marker->text(), QStringLiteral("[MAJ]"));
-        // Held down, the key has not switched the lock off yet; released, it has.
-        notified = 0;
+        QTRY_COMPARE(marker->title(), QStringLiteral("Password [MAJ]"));
+        // Held down, the key has not switched the lock off yet; released, it has, and the
+        // marker goes at once, before anything is typed.
         QVERIFY(Xdotool(QStringLiteral("Caps_Lock"), "keydown"));
-        QTRY_VERIFY(notified > 0);
-        QCOMPARE(marker->text(), QStringLiteral("[MAJ]"));
+        QTest::qWait(300);
+        QCOMPARE(marker->title(), QStringLiteral("Password [MAJ]"));
         QVERIFY(Xdotool(QStringLiteral("Caps_Lock"), "keyup"));
-        QTRY_COMPARE(marker->text(), QString());
+        QTRY_COMPARE(marker->title(), QStringLiteral("Password"));
         // Typing goes on without a marker.
         QVERIFY(Xdotool(QStringLiteral("a")));
-        QTRY_COMPARE(edit->text(), QStringLiteral("a"));
-        QCOMPARE(marker->text(), QString());
+        QTRY_COMPARE(h.ui->passwordEdit->text(), QStringLiteral("a"));
+        QCOMPARE(marker->title(), QStringLiteral("Password ~ 1/80 character"));
     }
 };
 

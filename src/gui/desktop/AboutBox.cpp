@@ -51,7 +51,7 @@ AboutBox::~AboutBox() = default;
 
 QStringList AboutBox::OwnCredits()
 {
-    const QString address = Text(Caption::WebsiteAddress, 1);
+    const QString address = Text(Caption::WebsiteAddress, Language::English);
     return {
         QStringLiteral("&b&uLanternwick"),
         QStringLiteral("2026 &bOSPREYWORK"),
@@ -67,7 +67,7 @@ QStringList AboutBox::OwnCredits()
 
 void AboutBox::ApplyLanguage(Language language)
 {
-    ui_->closeMark->setToolTip(Text(Caption::CloseHint, static_cast<int>(language)));
+    ui_->closeMark->setToolTip(Text(Caption::CloseHint, language));
 }
 
 void AboutBox::showEvent(QShowEvent* event)
@@ -102,7 +102,7 @@ bool AboutBox::eventFilter(QObject* watched, QEvent* event)
 void AboutBox::openWebsite()
 {
     // Nothing to tell when no browser takes the address: the box is only a greeting.
-    services_.OpenDocument(Text(Caption::WebsiteAddress, 1));
+    services_.OpenDocument(Text(Caption::WebsiteAddress, Language::English));
 }
 
 } // namespace lw::gui
