@@ -5,6 +5,7 @@
 #include "gui/app/Captions.h"
 #include "gui/app/PasswordMaskStyle.h"
 #include "gui/desktop/DesktopServices.h"
+#include "gui/desktop/LockKeyPlatform.h"
 #include "gui/desktop/TVrCopyFile.h"
 #include "ui_KeyWindow.h"
 
@@ -197,14 +198,14 @@ void KeyWindow::applyLanguage()
 
 void KeyWindow::refreshCapsLock()
 {
-    const bool caps = host_.services.CapsLockOn();
+    const bool caps = host_.services.LockKeys().Read(LockKey::CapsLock).value_or(false);
     ui_->promptLabel->setText(text(caps ? Caption::EnterPasswordCaps : Caption::EnterPassword));
     updatePasswordCaption();
 }
 
 void KeyWindow::updatePasswordCaption()
 {
-    const bool caps = host_.services.CapsLockOn();
+    const bool caps = host_.services.LockKeys().Read(LockKey::CapsLock).value_or(false);
     const int n = CharacterCount(ui_->passwordEdit->text());
     if (n == 0) {
         ui_->passwordGroup->setTitle(text(caps ? Caption::PasswordCaps : Caption::Password));
