@@ -2,6 +2,7 @@
 // line, or the main window, the single-instance guard and the event loop.
 #include "core/base/Version.h"
 #include "core/keys/KeyStore.h"
+#include "gui/app/AboutBoxLink.h"
 #include "gui/app/Captions.h"
 #include "gui/app/MainWindow.h"
 #include "gui/desktop/InstallPaths.h"
@@ -55,7 +56,7 @@ int main(int argc, char** argv)
         guard.OnRestore = [&window] { window.bringToFront(); };
 
         lw::gui::JoinKeyWindow(window);
-        // The About box joins here once it exists.
+        lw::gui::JoinAboutBox(window);
 
         if (const QScreen* screen = window.screen()) {
             QRect frame = window.frameGeometry();

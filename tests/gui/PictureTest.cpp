@@ -65,7 +65,7 @@ private slots:
         WindowHarness h;
         const QString path = h.Picture("baseline.jpg");
         h.Open(path);
-        QCOMPARE(h.services.openFilters.back(), QStringLiteral("Image file JPEG (*.jpg)|*.jpg;*.jpeg"));
+        QCOMPARE(h.services.openFilters.back(), QStringLiteral("Image file JPEG|*.jpg;*.jpeg"));
         QCOMPARE(h.window->picturePath(), path);
         QCOMPARE(h.ui->pictureEdit->text(), QStringLiteral("baseline.jpg"));
         QCOMPARE(h.window->fileSize(), 3464);

@@ -32,8 +32,13 @@ shot() {
     program="$1" dump="$2"; shift 2
     "$program" & pid=$!
     sleep 4
+    # No window manager gives the window the focus; without it the window never activates.
+    xdotool search --name "^Lanternwick\$" windowfocus
+    sleep 1
     for keys in "$@"; do xdotool key --delay 300 $keys; sleep 1; done
-    xwd -root -silent > "$dump"
+    # A box opened from the window is taken alone: without a window manager, a dump of the
+    # whole screen shows a second window black.
+    if [[ $# -gt 0 ]]; then xwd -id "$(xdotool getwindowfocus)" -silent > "$dump"; else xwd -root -silent > "$dump"; fi
     kill $pid; wait $pid 2>/dev/null || true
   ' _ "$program" "$scratch/shot.xwd" "$@"
   python3 "$here/xwd2png.py" "$scratch/shot.xwd" "$out/$name-scale$scale.png"

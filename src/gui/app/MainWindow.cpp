@@ -7,6 +7,7 @@
 #include "gui/app/MainSettings.h"
 #include "gui/app/PasswordMaskStyle.h"
 #include "gui/desktop/DesktopServices.h"
+#include "gui/desktop/QtCatalogue.h"
 #include "gui/desktop/InstallPaths.h"
 #include "gui/desktop/TKeyState.h"
 #include "gui/desktop/TVrHyperLink.h"
@@ -268,6 +269,8 @@ void MainWindow::setLanguage(Language language)
 {
     language_ = language;
     applyLanguage(language);
+    // Qt's own texts (message-box buttons, the file dialog) speak the same language.
+    UseQtTexts(language);
     // The counters keep telling what the boxes hold, in the new language.
     updatePasswordCounter();
     if (!ui_->textEdit->toPlainText().isEmpty())

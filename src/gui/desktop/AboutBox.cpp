@@ -1,5 +1,6 @@
 #include "gui/desktop/AboutBox.h"
 
+#include "core/base/Version.h"
 #include "gui/app/Captions.h"
 #include "gui/desktop/DesktopServices.h"
 #include "ui_AboutBox.h"
@@ -56,7 +57,7 @@ QStringList AboutBox::OwnCredits()
         QStringLiteral("&b&uLanternwick"),
         QStringLiteral("2026 &bOSPREYWORK"),
         QString(),
-        QStringLiteral("&bv") + QStringLiteral(LW_VERSION),
+        QStringLiteral("&bv") + QString::fromLatin1(kVersion),
         QString(),
         QStringLiteral("&bThe Lanternwick authors"),
         QString(),
@@ -68,6 +69,12 @@ QStringList AboutBox::OwnCredits()
 void AboutBox::ApplyLanguage(Language language)
 {
     ui_->closeMark->setToolTip(Text(Caption::CloseHint, language));
+}
+
+void AboutBox::ShowModal(Language language)
+{
+    ApplyLanguage(language);
+    exec();
 }
 
 void AboutBox::showEvent(QShowEvent* event)

@@ -24,6 +24,8 @@ public:
 
     // The close mark's hint in the window's language.
     void ApplyLanguage(Language language);
+    // Shows the box modally, its texts in the language of this moment.
+    void ShowModal(Language language);
 
     // Product, maker and year, version, authors and web address, with their markup.
     static QStringList OwnCredits();
