@@ -12,6 +12,7 @@
 
 #include <QFile>
 #include <QTest>
+#include <sys/stat.h>
 
 using lw::Language;
 using lw::Msg;
@@ -66,6 +67,18 @@ private slots:
         QVERIFY(services.LastText().startsWith(Message(Msg::Failed)));
         QVERIFY(services.LastText().contains(QStringLiteral("none.pkey")));
         QCOMPARE(Read(home.Path() / "Keys.dat"), archive);
+
+        // A pipe or a huge file named like a key file is refused before it is read.
+        const std::string fifo = home.File("pipe.pkey");
+        QCOMPARE(::mkfifo(fifo.c_str(), 0600), 0);
+        const std::string huge = home.File("huge.pkey");
+        lw::test::WriteFileBytes(huge, std::string(1 << 20, 'A'));
+        for (const std::string& path : { fifo, huge }) {
+            services.Forget();
+            QCOMPARE(lw::gui::RunStartupImport(services, home.Path(), QString::fromStdString(path)), 1);
+            QVERIFY2(services.LastText().startsWith(Message(Msg::Failed)), qPrintable(services.LastText()));
+            QCOMPARE(Read(home.Path() / "Keys.dat"), archive);
+        }
     }
 
     void realProgramImportsAlsoBesideARunningCopy()

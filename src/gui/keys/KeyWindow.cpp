@@ -351,6 +351,13 @@ bool KeyWindow::ImportPublicKey(const QString& path)
 
 KeyOutcome KeyWindow::addKeyFile(const QString& path)
 {
+    // A public-key file is a small regular file: a device, a pipe or a huge file named by
+    // mistake is not read.
+    const QFileInfo info(path);
+    if (info.exists() && (!info.isFile() || info.size() > kMaxKeyFileBytes))
+        return { KeyOutcome::Kind::Failed, Msg::Failed,
+            "Cannot open \"" + LocalPath(path)
+                + "\": " + (info.isFile() ? "too large for a public key file" : "not a regular file") };
     const KeyOutcome outcome = TKeyStore(host_.keyFolder).AddPublicKeyFile(LocalPath(path));
     loadKeyList();
     if (outcome.ok())

@@ -41,6 +41,8 @@ public:
     static constexpr int kHeight = 337;
     static constexpr int kPromptWidth = 217;
     static constexpr int kPromptHeight = 57;
+    // Far above any public-key file (a name, an e-mail address and a key of a few hundred bytes).
+    static constexpr qint64 kMaxKeyFileBytes = 64 * 1024;
 
     explicit KeyWindow(KeyWindowHost host, QWidget* parent = nullptr);
     ~KeyWindow() override;
