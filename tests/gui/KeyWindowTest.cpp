@@ -289,10 +289,17 @@ private slots:
         QCOMPARE(QFileInfo(pkey).lastModified(), stamp);
         QVERIFY(keys.window->isVisible());
 
+        // A field that would be refused is told first, with no question.
+        keys.services.Forget();
+        keys.create(QStringLiteral("Ann"), QStringLiteral("ann@example.org"), QStringLiteral("short"));
+        QCOMPARE(keys.services.Texts(), QStringList { Message(Msg::PasswordTooShort) });
+        QCOMPARE(Read(pkey), pub);
+
+        keys.services.Forget();
         keys.language = Language::French;
         keys.services.confirmAnswers.push_back(true);
         keys.create(QStringLiteral("Ann"), QStringLiteral("ann@example.org"), QStringLiteral("password two"));
-        QCOMPARE(keys.services.boxes[1].text, Text(Caption::ReplaceKeyPairConfirm, Language::French));
+        QCOMPARE(keys.services.boxes[0].text, Text(Caption::ReplaceKeyPairConfirm, Language::French));
         QCOMPARE(keys.services.LastText(), Message(Msg::KeysCreated, Language::French));
         QVERIFY(Read(pkey) != pub);
     }

@@ -225,30 +225,37 @@ bool TKeyStore::HasKeyPair() const
     return fs::exists(SecretKeyPath(), ec);
 }
 
-KeyOutcome TKeyStore::CreateKeyPair(const std::string& name, const std::string& email, const std::string& password,
-                                    const std::string& dateText, const std::string& timeText)
+std::optional<Msg> KeyPairFieldsRefusal(const std::string& name, const std::string& email, const std::string& password)
 {
     // The seed is stored one field a line: a line break or NUL inside a field would shift
     // the lines, and the pass phrase could never be rebuilt.
     auto oneLine = [](const std::string& s) { return s.find_first_of(std::string("\r\n\0", 3)) == std::string::npos; };
     if (name.empty())
-        return Refused(Msg::NameMissing);
+        return Msg::NameMissing;
     if (!oneLine(name))
-        return Refused(Msg::NameNotOneLine);
+        return Msg::NameNotOneLine;
     if (CountCharacters(name) > kMaxKeyNameCharacters)
-        return Refused(Msg::NameTooLong);
+        return Msg::NameTooLong;
     if (email.empty())
-        return Refused(Msg::EmailMissing);
+        return Msg::EmailMissing;
     if (!oneLine(email))
-        return Refused(Msg::EmailNotOneLine);
+        return Msg::EmailNotOneLine;
     if (CountCharacters(email) > kMaxKeyEmailCharacters)
-        return Refused(Msg::EmailTooLong);
+        return Msg::EmailTooLong;
     if (email.find('@') == std::string::npos)
-        return Refused(Msg::EmailInvalid);
+        return Msg::EmailInvalid;
     if (CountCharacters(password) < kMinKeyPasswordCharacters)
-        return Refused(Msg::PasswordTooShort);
+        return Msg::PasswordTooShort;
     if (CountCharacters(password) > kMaxKeyPasswordCharacters)
-        return Refused(Msg::PasswordTooLong);
+        return Msg::PasswordTooLong;
+    return std::nullopt;
+}
+
+KeyOutcome TKeyStore::CreateKeyPair(const std::string& name, const std::string& email, const std::string& password,
+    const std::string& dateText, const std::string& timeText)
+{
+    if (const auto refusal = KeyPairFieldsRefusal(name, email, password))
+        return Refused(*refusal);
     try {
         std::string random(100, '\0');
         for (auto& c : random)

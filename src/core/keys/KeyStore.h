@@ -17,6 +17,10 @@ constexpr size_t kMaxKeyEmailCharacters = 100;
 constexpr size_t kMinKeyPasswordCharacters = 6;
 constexpr size_t kMaxKeyPasswordCharacters = 80;
 
+// The refusal of the fields of a new key pair (UTF-8), in the order the key window checks
+// them; nothing when CreateKeyPair takes them.
+std::optional<Msg> KeyPairFieldsRefusal(const std::string& name, const std::string& email, const std::string& password);
+
 // One recipient of the key archive, as the stored 8-bit texts.
 struct KeyRecord {
     std::string name;

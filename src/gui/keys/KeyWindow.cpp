@@ -400,6 +400,14 @@ void KeyWindow::deleteKey()
 
 void KeyWindow::createKeyPair()
 {
+    const std::string name = ui_->nameEdit->text().toStdString();
+    const std::string email = ui_->emailEdit->text().toStdString();
+    const std::string password = ui_->passwordEdit->text().toStdString();
+    // Fields that would be refused are told before the question about the existing pair.
+    if (const auto refusal = KeyPairFieldsRefusal(name, email, password)) {
+        showError(this, message(*refusal));
+        return;
+    }
     TKeyStore store(host_.keyFolder);
     if (store.HasKeyPair() && !host_.services.Confirm(this, text(Caption::ReplaceKeyPairConfirm)))
         return;
@@ -410,8 +418,7 @@ void KeyWindow::createKeyPair()
     KeyOutcome outcome;
     {
         const WaitCursor wait;
-        outcome = store.CreateKeyPair(ui_->nameEdit->text().toStdString(), ui_->emailEdit->text().toStdString(),
-            ui_->passwordEdit->text().toStdString(), date.toStdString(), time.toStdString());
+        outcome = store.CreateKeyPair(name, email, password, date.toStdString(), time.toStdString());
     }
     if (!outcome.ok()) {
         tellOutcome(outcome, this);
