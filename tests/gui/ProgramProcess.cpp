@@ -11,6 +11,9 @@ QString ImportInSecondProgram(
     const QString& pkey, const std::filesystem::path& root, const std::filesystem::path& keyFolder, int tongue)
 {
     const QString r = QString::fromStdString(root.string());
+    // The program's private runtime folder.
+    QDir().mkpath(r);
+    QFile::setPermissions(r, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("TMPDIR"), r);
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), r + QStringLiteral("/config"));

@@ -88,6 +88,7 @@ private slots:
         lw::test::TempDir root;
         // This test process plays the copy already running.
         qputenv("TMPDIR", root.Path().c_str());
+        qputenv("XDG_RUNTIME_DIR", root.Path().c_str());
         lw::gui::TVrRunOnce running(QStringLiteral("Lanternwick"));
         QVERIFY(!running.OtherCopyRunning());
 
