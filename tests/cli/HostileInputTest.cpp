@@ -198,7 +198,7 @@ TEST(CliSpecialPicture, FifoAndDeviceRefusedAtOnce)
     const std::string password = WritePasswordFile(dir, kPassword);
     const std::string fifo = dir.File("fifo.jpg");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    for (const std::string picture : { fifo, std::string("/dev/zero") }) {
+    for (const std::string& picture : { fifo, std::string("/dev/zero") }) {
         for (const std::string command : { "hide", "show", "info" }) {
             std::vector<std::string> args { command, picture };
             if (command != "info")

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/base/Messages.h"
 #include "gui/desktop/DesktopServices.h"
 #include "gui/desktop/LockKeyPlatform.h"
 
@@ -11,6 +12,12 @@
 #include <vector>
 
 namespace lw::gui::test {
+
+// A text of the message table as the windows show it.
+inline QString Message(Msg id, Language language = Language::English)
+{
+    return QString::fromUtf8(Text(id, language));
+}
 
 // Desktop services scripted by a test: records every message box and document opened,
 // answers the dialogs from queues, keeps the settings in memory.

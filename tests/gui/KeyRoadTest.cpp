@@ -28,12 +28,9 @@ using lw::gui::KeyWindow;
 using lw::gui::test::WindowHarness;
 using BoxKind = lw::gui::test::FakeDesktopServices::BoxKind;
 
-namespace {
+using lw::gui::test::Message;
 
-QString Message(Msg id, Language language = Language::English)
-{
-    return QString::fromUtf8(lw::Text(id, language));
-}
+namespace {
 
 // A main window in asymmetric mode with its key window.
 struct Joined : WindowHarness {

@@ -30,13 +30,9 @@ using namespace lw::gui;
 using lw::Language;
 using lw::Msg;
 using lw::gui::test::FakeDesktopServices;
+using lw::gui::test::Message;
 
 namespace {
-
-QString Message(Msg id, Language language = Language::English)
-{
-    return QString::fromUtf8(lw::Text(id, language));
-}
 
 QByteArray Read(const QString& path)
 {

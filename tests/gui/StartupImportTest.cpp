@@ -17,13 +17,9 @@
 using lw::Language;
 using lw::Msg;
 using lw::gui::test::FakeDesktopServices;
+using lw::gui::test::Message;
 
 namespace {
-
-QString Message(Msg id, Language language = Language::English)
-{
-    return QString::fromUtf8(lw::Text(id, language));
-}
 
 QByteArray Read(const std::filesystem::path& path)
 {
