@@ -372,7 +372,7 @@ private slots:
         QCOMPARE(h.services.boxes.size(), size_t(1));
         QCOMPARE(h.services.boxes[0].kind, BoxKind::Confirm);
         QCOMPARE(h.services.LastText(),
-            QStringLiteral("This file already exists, do you want to replace it ?\n") + existing);
+            QStringLiteral("This file already exists, do you want to replace it?\n") + existing);
         QCOMPARE(Bytes(existing), before);
         QCOMPARE(QFileInfo(picture).size(), 3464);
         QCOMPARE(w.statusText(), QString());
@@ -413,7 +413,7 @@ private slots:
         ui.hideButton->click();
         QCOMPARE(h.services.Texts(),
             QStringList(
-                { QStringLiteral("This picture already carries a hidden message, do you want to replace it ?") }));
+                { QStringLiteral("This picture already carries a hidden message, do you want to replace it?") }));
         QCOMPARE(h.services.boxes[0].kind, BoxKind::Confirm);
         QCOMPARE(Bytes(picture), before);
         QVERIFY(!w.hidden());
