@@ -4,6 +4,7 @@
 #include "cli/PasswordSource.h"
 #include "cli/Support.h"
 #include "core/base/CodePage.h"
+#include "core/keys/KeyFingerprint.h"
 #include "core/keys/KeyStore.h"
 #include "core/keys/SealedText.h"
 
@@ -38,8 +39,10 @@ std::vector<KeyRecord> ReadRecords(const TKeyStore& store)
 int KeysListCommand(Io& io, const std::filesystem::path& keyFolder)
 {
     const std::vector<KeyRecord> records = ReadRecords(TKeyStore(keyFolder));
+    // The fingerprint tells apart two keys under the same name and address.
     for (size_t i = 0; i < records.size(); ++i)
-        io.out << (i + 1) << '\t' << FromCodePage(records[i].name) << '\t' << FromCodePage(records[i].email) << '\n';
+        io.out << (i + 1) << '\t' << FromCodePage(records[i].name) << '\t' << FromCodePage(records[i].email) << '\t'
+               << KeyFingerprint(records[i].publicKey) << '\n';
     io.out << std::flush;
     if (!io.out)
         throw CliError(kExitFailed, "standard output: cannot be written");

@@ -37,7 +37,9 @@ std::string Describe(Outcome outcome, Msg message, const std::string& reason)
 
 int ShowExitCode(const ShowResult& result)
 {
-    if (result.outcome == Outcome::Refused && result.message == Msg::NoMessage)
+    const bool noMessageForThisMode = result.message == Msg::NoMessage || result.message == Msg::HiddenWithPassword
+        || result.message == Msg::HiddenForKeyPair;
+    if (result.outcome == Outcome::Refused && noMessageForThisMode)
         return kExitNoMessage;
     if (result.outcome == Outcome::Refused && result.message == Msg::BadPassword)
         return kExitBadPassword;

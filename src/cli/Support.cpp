@@ -51,6 +51,10 @@ std::string Plain(Msg message)
         return "no hidden message";
     case Msg::BadPassword:
         return "wrong password";
+    case Msg::HiddenWithPassword:
+        return "the message was hidden with a password: leave out --private";
+    case Msg::HiddenForKeyPair:
+        return "the message was hidden for a key pair: add --private to read it with yours";
     case Msg::MessageTooLong:
         return "the message is too long for a picture";
     case Msg::WeakPassword:

@@ -66,7 +66,7 @@ int main(int argc, char** argv)
         window.show();
         return app.exec();
     } catch (const std::exception& e) {
-        QMessageBox::critical(nullptr, title, QString::fromUtf8(e.what()));
+        lw::gui::ShowPlainMessageBox(nullptr, QMessageBox::Critical, title, QString::fromUtf8(e.what()));
         return 1;
     }
 }

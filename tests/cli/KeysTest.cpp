@@ -2,6 +2,7 @@
 // pair and exports it; Bob adds it and hides a message for her; Alice shows it.
 #include "CliTestSupport.h"
 #include "core/app/Engine.h"
+#include "core/keys/KeyFingerprint.h"
 #include "core/keys/KeyStore.h"
 
 #include <gmock/gmock.h>
@@ -99,7 +100,8 @@ TEST_F(CliKeys, ListAddDeleteAndRecipientChoice)
 {
     const CommandResult listed = Cli({ "--home", bob, "keys", "list" });
     EXPECT_EQ(listed.exitCode, 0);
-    EXPECT_EQ(listed.out, "1\tAlice\talice@example.org\n");
+    const std::string aliceKey = TKeyStore(bob).Records().at(0).publicKey;
+    EXPECT_EQ(listed.out, "1\tAlice\talice@example.org\t" + KeyFingerprint(aliceKey) + "\n");
 
     const std::string archive = TKeyStore(bob).ArchivePath().string();
     const std::string archived = ReadFileBytes(archive);
@@ -133,6 +135,26 @@ TEST_F(CliKeys, ListAddDeleteAndRecipientChoice)
     EXPECT_FALSE(std::filesystem::exists(archive)) << "deleting the last key deletes the archive";
     EXPECT_EQ(Cli({ "--home", bob, "keys", "list" }).out, "");
     EXPECT_EQ(Cli({ "--home", bob, "keys", "delete", "1" }).exitCode, 1);
+}
+
+TEST_F(CliKeys, LookAlikeKeysAreListedWithTheirFingerprints)
+{
+    // Alice's new key pair, under the same name and address as her old one.
+    const std::string renewed = dir.File("alice-renewed");
+    ASSERT_EQ(Cli({ "--home", renewed, "keys", "create", "--name", "Alice", "--email", "alice@example.org",
+                      "--password-file", alicePassword })
+                  .exitCode,
+        0);
+    ASSERT_EQ(Cli({ "--home", renewed, "keys", "export", dir.File("alice-new") }).exitCode, 0);
+    ASSERT_EQ(Cli({ "--home", bob, "keys", "add", dir.File("alice-new.pkey") }).exitCode, 0);
+
+    const auto records = TKeyStore(bob).Records();
+    ASSERT_EQ(records.size(), 2u);
+    const std::string oldPrint = KeyFingerprint(records[0].publicKey);
+    const std::string newPrint = KeyFingerprint(records[1].publicKey);
+    EXPECT_NE(oldPrint, newPrint);
+    EXPECT_EQ(Cli({ "--home", bob, "keys", "list" }).out,
+        "1\tAlice\talice@example.org\t" + oldPrint + "\n2\tAlice\talice@example.org\t" + newPrint + "\n");
 }
 
 TEST_F(CliKeys, CreateRefusesToReplaceAKeyPairUnlessAskedAndSaysWhy)
@@ -184,9 +206,11 @@ TEST_F(CliKeys, ExportIsAByteCopyOfThePublicKeyFile)
 // files, else the XDG data folder, as for the desktop program.
 TEST_F(CliKeys, KeyFolderFromTheEnvironmentOrTheProgramFolder)
 {
+    const std::string listed
+        = "1\tAlice\talice@example.org\t" + KeyFingerprint(TKeyStore(bob).Records().at(0).publicKey) + "\n";
     const CommandResult fromHome
         = RunCommand({ "/usr/bin/env", "LANTERNWICK_HOME=" + bob, LW_CLI_PROGRAM, "keys", "list" });
-    EXPECT_EQ(fromHome.out, "1\tAlice\talice@example.org\n");
+    EXPECT_EQ(fromHome.out, listed);
     const std::string dataHome = dir.File("data");
     const CommandResult added = RunCommand({ "/usr/bin/env", "-u", "LANTERNWICK_HOME", "XDG_DATA_HOME=" + dataHome,
         LW_CLI_PROGRAM, "keys", "add", alicePkey });
@@ -200,7 +224,7 @@ TEST_F(CliKeys, KeyFolderFromTheEnvironmentOrTheProgramFolder)
     std::filesystem::copy_file(TKeyStore(bob).ArchivePath(), portable + "/Keys.dat");
     const CommandResult fromProgramFolder = RunCommand({ "/usr/bin/env", "-u", "LANTERNWICK_HOME",
         "XDG_DATA_HOME=" + dir.File("elsewhere"), portable + "/lanternwick-cli", "keys", "list" });
-    EXPECT_EQ(fromProgramFolder.out, "1\tAlice\talice@example.org\n") << fromProgramFolder.err;
+    EXPECT_EQ(fromProgramFolder.out, listed) << fromProgramFolder.err;
 }
 
 // Pictures cross between the terminal program and the engine as the desktop program calls

@@ -24,9 +24,12 @@
 #include <QToolButton>
 #include <sys/stat.h>
 
+using lw::Language;
+using lw::Msg;
 using lw::gui::MainWindow;
 using lw::gui::test::FakeDesktopServices;
 using lw::gui::test::MainWindowControls;
+using lw::gui::test::Message;
 using lw::gui::test::PublicKeyFile;
 using lw::gui::test::WindowHarness;
 using BoxKind = lw::gui::test::FakeDesktopServices::BoxKind;
@@ -168,6 +171,95 @@ private slots:
         QVERIFY(Unlocked(ui));
     }
 
+    void showNamesTheOtherModeBeforeAnyPassword_data()
+    {
+        QTest::addColumn<bool>("hiddenForKeyPair"); // else hidden with a password
+        QTest::addColumn<bool>("symmetricShow");
+        QTest::addColumn<bool>("ownKeyPair");
+        QTest::addColumn<int>("expected"); // Msg
+        QTest::addColumn<int>("prompts");
+        const int forKeyPair = int(Msg::HiddenForKeyPair), withPassword = int(Msg::HiddenWithPassword);
+        QTest::newRow("symmetric SHOW, key-pair message") << true << true << false << forKeyPair << 0;
+        QTest::newRow("symmetric SHOW, key-pair message, own pair") << true << true << true << forKeyPair << 0;
+        QTest::newRow("asymmetric SHOW, password message") << false << false << false << withPassword << 0;
+        QTest::newRow("asymmetric SHOW, password message, own pair") << false << false << true << withPassword << 0;
+        // No key pair: said before its password is asked.
+        QTest::newRow("asymmetric SHOW, no key pair") << true << false << false << int(Msg::PrivateKeyMissing) << 0;
+        QTest::newRow("asymmetric SHOW, someone else's message") << true << false << true << int(Msg::BadPassword) << 1;
+    }
+
+    void showNamesTheOtherModeBeforeAnyPassword()
+    {
+        LW_REQUIRE_ENGINE();
+        QFETCH(bool, hiddenForKeyPair);
+        QFETCH(bool, symmetricShow);
+        QFETCH(bool, ownKeyPair);
+        QFETCH(int, expected);
+        QFETCH(int, prompts);
+        WindowHarness h(symmetricShow);
+        MainWindowControls& ui = *h.ui;
+        if (ownKeyPair)
+            QVERIFY(lw::TKeyStore(h.window->keyFolder())
+                        .CreateKeyPair("Me", "me@example.org", "my password", "01/02/2024", "10:00:00")
+                        .ok());
+        int asked = 0;
+        h.window->setKeyCommands({ .askKeyPairPassword = [&asked] {
+            ++asked;
+            return std::optional<std::string>("my password");
+        } });
+
+        QString picture;
+        if (hiddenForKeyPair) {
+            lw::TKeyStore friends(h.dir.Path() / "friends");
+            QVERIFY(friends.AddPublicKeyFile(PublicKeyFile(h, "ann", "Ann", "ann@example.org", "ann's password")).ok());
+            picture = h.Picture("baseline.jpg", "for-ann.jpg");
+            lw::HideRequest request;
+            request.picturePath = picture.toStdString();
+            request.message = "for Ann";
+            request.mode = lw::CipherMode::Asymmetric;
+            request.recipient = friends.Records().at(0);
+            QVERIFY(lw::Hide(request).ok());
+        } else {
+            picture = HiddenPicture(h, "shared", "secret");
+        }
+        h.Open(picture);
+
+        for (const Language language : { Language::English, Language::French }) {
+            if (language == Language::French)
+                ui.frenchButton->click();
+            h.services.Forget();
+            asked = 0;
+            ui.passwordEdit->setText(symmetricShow ? QStringLiteral("secret") : QString());
+            ui.textEdit->setPlainText(QStringLiteral("draft"));
+            ui.showButton->click();
+            QCOMPARE(h.services.Texts(), QStringList { Message(Msg(expected), language) });
+            QCOMPARE(h.services.boxes[0].kind, BoxKind::Error);
+            QCOMPARE(asked, prompts);
+            QCOMPARE(h.window->statusText(), QString());
+            QVERIFY(Unlocked(ui));
+            // Nothing was decoded: the text box keeps what it held.
+            if (prompts == 0)
+                QCOMPARE(ui.textEdit->toPlainText(), QStringLiteral("draft"));
+        }
+    }
+
+    void helpPagesNameTheOtherModeAsShowDoes()
+    {
+        const QString program = qEnvironmentVariable("LW_PROGRAM");
+        if (program.isEmpty())
+            QSKIP("LW_PROGRAM names no program");
+        // The pages beside the program, as it opens them.
+        const QDir folder = QFileInfo(program).dir();
+        for (const auto& [page, language] :
+            { std::pair("Help.html", Language::English), std::pair("Aide.html", Language::French) }) {
+            QFile file(folder.filePath(QLatin1String(page)));
+            QVERIFY2(file.open(QIODevice::ReadOnly), page);
+            const QString text = QString::fromUtf8(file.readAll()).simplified();
+            for (const Msg id : { Msg::HiddenWithPassword, Msg::HiddenForKeyPair })
+                QVERIFY2(text.contains(Message(id, language)), qPrintable(Message(id, language)));
+        }
+    }
+
     void symmetricHideThenShow_data()
     {
         QTest::addColumn<QString>("typed"); // the destination name as typed; "<dir>/" is the temporary folder
@@ -242,6 +334,24 @@ private slots:
         QCOMPARE(ui.textEdit->toPlainText(), text);
         QCOMPARE(ui.passwordEdit->text(), QStringLiteral("secret"));
         QCOMPARE(w.picturePath(), writtenPath);
+    }
+
+    void frenchReportCountsInOctets()
+    {
+        LW_REQUIRE_ENGINE();
+        WindowHarness h;
+        h.ui->frenchButton->click();
+        const QString picture = h.Picture("baseline.jpg");
+        h.Open(picture);
+        h.ui->textEdit->setPlainText(QStringLiteral("Bonjour"));
+        h.ui->passwordEdit->setText(QStringLiteral("secret"));
+        h.ui->hideButton->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!h.services.boxes.empty(), kTickWait);
+        QCOMPARE(h.services.LastText(),
+            QStringLiteral("Le message est caché dans l'image:\n") + picture
+                + QStringLiteral("\nTaille de l'ancien fichier: ") + Grouped(3464)
+                + QStringLiteral(" octets\nTaille du nouveau fichier: ") + Grouped(QFileInfo(picture).size())
+                + QStringLiteral(" octets"));
     }
 
     void unexpectedFailureIsReportedAndTheWindowRecovers()

@@ -3,6 +3,7 @@
 // a key pair created in one key folder to a message hidden for it from another.
 #include "ProgramProcess.h"
 #include "WindowHarness.h"
+#include "core/app/Engine.h"
 #include "core/base/Messages.h"
 #include "core/keys/KeyStore.h"
 #include "gui/app/Captions.h"
@@ -60,6 +61,22 @@ struct Joined : WindowHarness {
         else
             answerPrompt(password);
         ui->showButton->click();
+    }
+
+    // SHOW that must not reach the prompt; true when it did not (a prompt that opens all the
+    // same is closed).
+    bool showWithoutPrompt()
+    {
+        bool prompted = false;
+        QTimer::singleShot(0, keys, [this, &prompted] {
+            if (QApplication::activeModalWidget() == keys) {
+                prompted = true;
+                keys->reject();
+            }
+        });
+        ui->showButton->click();
+        QCoreApplication::processEvents(); // the check runs here when nothing was modal
+        return !prompted;
     }
 
     KeyWindow* keys;
@@ -184,9 +201,23 @@ private slots:
         QVERIFY(alice.window->statusText().isEmpty());
         QVERIFY(!alice.keys->isVisible());
 
-        // Without her private key file: its message, and no "Bad password" after it.
+        // A picture hidden with a password: the other mode is named and no password asked.
+        const QString shared = alice.Picture("baseline.jpg", "shared.jpg");
+        lw::HideRequest symmetric;
+        symmetric.picturePath = shared.toStdString();
+        symmetric.message = "shared";
+        symmetric.password = "shared secret";
+        QVERIFY(lw::Hide(symmetric).ok());
+        alice.Open(shared);
+        alice.services.Forget();
+        QVERIFY(alice.showWithoutPrompt());
+        QCOMPARE(alice.services.Texts(), QStringList { Message(Msg::HiddenWithPassword) });
+
+        // Without her private key file: said before the prompt, and nothing after it.
+        alice.Open(picture);
+        alice.services.Forget();
         QVERIFY(QFile::remove(QString::fromStdString(lw::TKeyStore(alice.folder()).SecretKeyPath().string())));
-        alice.show(QStringLiteral("alice's password"));
+        QVERIFY(alice.showWithoutPrompt());
         QCOMPARE(alice.services.Texts(), QStringList { Message(Msg::PrivateKeyMissing) });
     }
 };

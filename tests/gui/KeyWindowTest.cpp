@@ -5,6 +5,7 @@
 
 #include "FakeDesktopServices.h"
 #include "core/base/Messages.h"
+#include "core/keys/KeyFingerprint.h"
 #include "core/keys/KeyStore.h"
 #include "core/keys/SealedText.h"
 #include "gui/app/Captions.h"
@@ -252,11 +253,17 @@ private slots:
         QFETCH(int, refusal);
         Keys keys;
         keys.create(name, email, password);
+        const QLineEdit* passwordEdit = keys.find<QLineEdit>("passwordEdit");
         if (refusal < 0) {
             QCOMPARE(keys.services.Texts(), QStringList { Message(Msg::KeysCreated) });
             QVERIFY(keys.store().HasKeyPair());
+            // The password does not stay on the page once the pair is made.
+            QCOMPARE(passwordEdit->text(), QString());
+            QCOMPARE(keys.find<QGroupBox>("passwordGroup")->title(), QStringLiteral("Password"));
             return;
         }
+        // Refused, it stays to be corrected.
+        QCOMPARE(passwordEdit->text(), password);
         QCOMPARE(keys.services.boxes.size(), size_t(1));
         QCOMPARE(keys.services.boxes[0].kind, FakeDesktopServices::BoxKind::Error);
         QCOMPARE(keys.services.boxes[0].text, Message(Msg(refusal)));
@@ -338,6 +345,25 @@ private slots:
         QCOMPARE(keys.table()->rowCount(), 19);
         QCOMPARE(changed.size(), 1);
         QCOMPARE(keys.services.boxes.size(), size_t(2)); // the two questions, no report
+    }
+
+    void lookAlikeKeysShowTheirFingerprints()
+    {
+        // Dan's old and new key under the same name and address: the address cell and the
+        // delete question carry the fingerprint; other rows stay as they are.
+        Keys keys;
+        std::filesystem::create_directories(keys.folder());
+        lw::SealTextToFile(keys.store().ArchivePath().string(),
+            "Dan\r\ndan@example.org\r\nD1D1\r\nEve\r\neve@example.org\r\nE1E1\r\nDan\r\ndan@example.org\r\nD2D2");
+        keys.window->showKeyList();
+        const auto print = [](const char* key) { return QString::fromStdString(lw::KeyFingerprint(key)); };
+        QCOMPARE(keys.table()->item(0, 1)->text(), "dan@example.org (" + print("D1D1") + ")");
+        QCOMPARE(keys.table()->item(1, 1)->text(), QStringLiteral("eve@example.org"));
+        QCOMPARE(keys.table()->item(2, 1)->text(), "dan@example.org (" + print("D2D2") + ")");
+
+        keys.table()->selectRow(2);
+        keys.find<QPushButton>("deleteButton")->click(); // answered No
+        QCOMPARE(keys.services.LastText(), "Delete the public key of Dan - dan@example.org (" + print("D2D2") + ")?");
     }
 
     void deleteTakesTheRecordShownNeverAnother()

@@ -185,6 +185,13 @@ ShowResult Show(const ShowRequest& request)
         const std::string comment = jpeg.Comment();
         if (comment.empty())
             return Refuse<R>(Msg::NoMessage);
+        // A message of the other mode is named before any password is checked or asked: no
+        // password of this mode could ever open it.
+        const HiddenWith hiddenWith = HowHidden(comment);
+        if (request.mode == CipherMode::Symmetric && hiddenWith == HiddenWith::KeyPair)
+            return Refuse<R>(Msg::HiddenForKeyPair);
+        if (request.mode == CipherMode::Asymmetric && hiddenWith == HiddenWith::Password)
+            return Refuse<R>(Msg::HiddenWithPassword);
 
         const size_t passwordChars = CountCharacters(request.password);
         std::optional<DecodedComment> decoded;
@@ -196,6 +203,16 @@ ShowResult Show(const ShowRequest& request)
             key = KeyTextToCodePage(request.password);
             if (key.size() > kBlowfishMaxKeyBytes)
                 return Refuse<R>(Msg::KeyTooLong);
+        }
+        if (request.mode == CipherMode::Asymmetric) {
+            // The key pair's password is asked only when there is something it could open.
+            decoded = DecodeAsymmetricComment(comment);
+            if (!decoded || decoded->container.size() < 2)
+                return Refuse<R>(Msg::NoMessage);
+            // A seed file that is missing or unseals to nothing (no owner) is no key pair.
+            const auto owner = TKeyStore(request.keyFolder).OwnerName();
+            if (!owner || owner->empty())
+                return Refuse<R>(Msg::PrivateKeyMissing);
         }
         if (request.checksPassed)
             request.checksPassed();
@@ -211,18 +228,16 @@ ShowResult Show(const ShowRequest& request)
             auto passPhrase = TKeyStore(request.keyFolder).PassPhrase(*password);
             std::string noPhrase;
             ScopedWipe wipePhrase(passPhrase ? *passPhrase : noPhrase);
+            // Removed or damaged while the password was typed.
             if (!passPhrase)
                 return Refuse<R>(Msg::PrivateKeyMissing);
-            decoded = DecodeAsymmetricComment(comment);
-            if (decoded) {
-                TEllipticCurve curve;
-                curve.SetIOMode(TMode::Hex);
-                curve.SetPassPhrase(*passPhrase);
-                curve.MakeKey();
-                curve.SetExchangedValue(decoded->exchangedValue);
-                curve.Decrypt();
-                key = curve.KeySession();
-            }
+            TEllipticCurve curve;
+            curve.SetIOMode(TMode::Hex);
+            curve.SetPassPhrase(*passPhrase);
+            curve.MakeKey();
+            curve.SetExchangedValue(decoded->exchangedValue);
+            curve.Decrypt();
+            key = curve.KeySession();
         }
         // A comment that is not hexadecimal text, or too short to be a container, holds no message.
         if (!decoded || decoded->container.size() < 2)
@@ -267,10 +282,24 @@ PictureInfo Inspect(const std::string& picturePath)
     }
     info.commentBytes = comment.size();
     info.roomBytes = TJPGComment::kMaxComment - std::min(comment.size(), TJPGComment::kMaxComment);
-    const size_t lineEnd = comment.find("\r\n");
-    info.asymmetric = lineEnd != std::string::npos && lineEnd <= 64 && DecodeAsymmetricComment(comment).has_value();
-    info.hasMessage = info.asymmetric || DecodeSymmetricComment(comment).has_value();
+    const HiddenWith hiddenWith = HowHidden(comment);
+    info.asymmetric = hiddenWith == HiddenWith::KeyPair;
+    info.hasMessage = hiddenWith != HiddenWith::Nothing;
     return info;
+}
+
+HiddenWith HowHidden(std::string_view comment)
+{
+    // A container is at least its two flag bytes.
+    auto holdsContainer = [](const std::optional<DecodedComment>& decoded) {
+        return decoded && decoded->container.size() >= 2;
+    };
+    const size_t lineEnd = comment.find("\r\n");
+    if (lineEnd != std::string_view::npos && lineEnd <= 64 && holdsContainer(DecodeAsymmetricComment(comment)))
+        return HiddenWith::KeyPair;
+    if (holdsContainer(DecodeSymmetricComment(comment)))
+        return HiddenWith::Password;
+    return HiddenWith::Nothing;
 }
 
 }  // namespace lw

@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/base/Messages.h"
 #include "core/keys/KeyStore.h"
@@ -65,16 +66,19 @@ struct ShowRequest {
     std::string password;   // UTF-8, symmetric mode
     std::string keyFolder;  // asymmetric mode
     // Asymmetric mode: asks for the password of the own key pair once the picture is known
-    // to carry a comment; nothing means the user cancelled.
+    // to carry a message for a key pair and the own key pair can be read; nothing means the
+    // user cancelled.
     std::function<std::optional<std::string>()> askKeyPairPassword;
-    // Called once the picture is known to carry a comment and the password's length passed,
-    // before the key step.
+    // Called once the picture is known to carry a comment for this mode and the password's
+    // length passed, before the key step.
     std::function<void()> checksPassed;
 };
 
 struct ShowResult {
     Outcome outcome = Outcome::Failed;
-    Msg message = Msg::Failed;  // NoPicture, NoMessage, PasswordTooShort, BadPassword, PrivateKeyMissing
+    // NoPicture, NoMessage, HiddenWithPassword, HiddenForKeyPair, PasswordTooShort, BadPassword,
+    // PrivateKeyMissing
+    Msg message = Msg::Failed;
     std::string reason;
     std::string text;     // the hidden message, UTF-8, exactly as stored
     std::string comment;  // the raw comment read
@@ -83,6 +87,12 @@ struct ShowResult {
 };
 
 ShowResult Show(const ShowRequest& request);
+
+// How the message of a comment was hidden, told without any key: only a message hidden for a
+// key pair begins with a line of its own, and only one hidden with a password is hexadecimal
+// text from start to end.
+enum class HiddenWith { Nothing, Password, KeyPair };
+HiddenWith HowHidden(std::string_view comment);
 
 // What a picture's comment looks like, without any key.
 struct PictureInfo {

@@ -22,6 +22,10 @@ constexpr Pair kTable[] = {
     {Msg::AlreadyHidden, "Your message is already hide", "Votre message est déjà caché"},
     {Msg::NoMessage, "There no message in this picture", "Il n'y a aucun message dans cette image"},
     {Msg::BadPassword, "Bad password", "Mauvais mot de passe"},
+    {Msg::HiddenWithPassword, "This message was hidden with a password: choose Symmetric (secret key) and type it.",
+     "Ce message a été caché avec un mot de passe : choisissez Symétrique (clef secrète) et tapez-le."},
+    {Msg::HiddenForKeyPair, "This message was hidden for a key pair: choose Asymmetric (public/private keys).",
+     "Ce message a été caché pour une paire de clefs : choisissez Asymétrique (clefs publique/privée)."},
     {Msg::MessageTooLong, "Your message is too long for a picture", "Votre message est trop long pour une image"},
     {Msg::WeakPassword, "This password cannot be used, please choose another one",
      "Ce mot de passe ne peut pas être utilisé, choisissez-en un autre"},
@@ -55,8 +59,9 @@ constexpr Pair kTable[] = {
     {Msg::ReportHidden, "The message is hide in the picture:\n", "Le message est caché dans l'image:\n"},
     {Msg::ReportOldSize, "\nOld file size: ", "\nTaille de l'ancien fichier: "},
     {Msg::ReportNewSize, "\nNew file size: ", "\nTaille du nouveau fichier: "},
-    {Msg::ReportOldUnit, " bytes", " bits"},
-    {Msg::ReportNewUnit, " bytes", " bytes"},
+    // The sizes are counted in bytes: octets in French.
+    {Msg::ReportOldUnit, " bytes", " octets"},
+    {Msg::ReportNewUnit, " bytes", " octets"},
     {Msg::SelectPicture, "Select a picture", "Sélectionnez une image"},
     {Msg::Failed, "The operation failed: ", "L'opération a échoué : "},
 };

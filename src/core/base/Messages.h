@@ -18,6 +18,8 @@ enum class Msg {
     AlreadyHidden,
     NoMessage,
     BadPassword,
+    HiddenWithPassword,  // SHOW in asymmetric mode of a message hidden with a password
+    HiddenForKeyPair,    // SHOW in symmetric mode of a message hidden for a key pair
     // refusals that keep a picture readable and encrypted
     MessageTooLong,
     WeakPassword,
@@ -48,8 +50,8 @@ enum class Msg {
     ReportHidden,       // "The message is hide in the picture:\n"
     ReportOldSize,      // "\nOld file size: "
     ReportNewSize,      // "\nNew file size: "
-    ReportOldUnit,      // " bytes" / " bits"
-    ReportNewUnit,      // " bytes" / " bytes"
+    ReportOldUnit,      // " bytes" / " octets"
+    ReportNewUnit,      // " bytes" / " octets"
     SelectPicture,      // the placeholder of the picture name box
     // failures the original ended silently
     Failed,             // "The operation failed: " + reason

@@ -93,14 +93,13 @@ constexpr Pair kTable[] = {
         "Vous avez déjà une paire de clefs. Aucun message caché pour sa clef publique ne pourra plus "
         "être montré une fois qu'elle sera remplacée.\nRemplacer votre paire de clefs ?" },
     { Caption::DeleteKeyConfirm, "Delete the public key of %1?", "Effacer la clef publique de %1 ?" },
-    { Caption::RecipientHint, "No key yet: Tools > Keys > Add, or Tools > Create key",
-        "Aucune clef : Outils > Clefs > Ajouter, ou Outils > Créer clef" },
+    // Only a friend's public key joins the list: the own key pair (Tools > Create key) never does.
+    { Caption::RecipientHint, "No key yet: Tools > Keys > Add", "Aucune clef : Outils > Clefs > Ajouter" },
     { Caption::RecipientHintTip,
-        "Add a friend's public key (a .pkey file) with Tools > Keys > Add. Create your own key pair "
-        "with Tools > Create key, then give your friends the public key that Tools > Export key writes.",
-        "Ajoutez la clef publique d'un ami (un fichier .pkey) avec Outils > Clefs > Ajouter. Créez "
-        "votre propre paire de clefs avec Outils > Créer clef, puis donnez à vos amis la clef publique "
-        "qu'écrit Outils > Exporter clef." },
+        "Add the public key of the person you write to (the .pkey file they gave you) with "
+        "Tools > Keys > Add.",
+        "Ajoutez la clef publique de la personne à qui vous écrivez (le fichier .pkey qu'elle vous a "
+        "donné) avec Outils > Clefs > Ajouter." },
     { Caption::CloseHint, "Close", "Fermer" },
 };
 

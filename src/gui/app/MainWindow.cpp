@@ -1,16 +1,18 @@
 #include "gui/app/MainWindow.h"
 
 #include "core/base/CodePage.h"
+#include "core/keys/KeyFingerprint.h"
 #include "gui/app/Captions.h"
 #include "gui/app/Glyphs.h"
 #include "gui/app/JpegPreview.h"
 #include "gui/app/MainSettings.h"
 #include "gui/app/PasswordMaskStyle.h"
 #include "gui/desktop/DesktopServices.h"
-#include "gui/desktop/QtCatalogue.h"
 #include "gui/desktop/InstallPaths.h"
+#include "gui/desktop/QtCatalogue.h"
 #include "gui/desktop/TKeyState.h"
 #include "gui/desktop/TVrHyperLink.h"
+#include "gui/desktop/WatchedFile.h"
 #include "ui_MainWindow.h"
 
 #include <QDir>
@@ -66,14 +68,20 @@ int CharacterCount(const QString& text)
     return n;
 }
 
-// What tells a change of the key archive: its size and modification time, or its absence.
-QString ArchiveStamp(const std::filesystem::path& keyFolder)
+QString ArchivePath(const std::filesystem::path& keyFolder)
 {
-    const QFileInfo info(QString::fromStdString(TKeyStore(keyFolder).ArchivePath().string()));
-    if (!info.exists())
-        return QString();
-    return QString::number(info.size()) + u'/'
-        + QString::number(info.fileTime(QFileDevice::FileModificationTime).toMSecsSinceEpoch());
+    return QString::fromStdString(TKeyStore(keyFolder).ArchivePath().string());
+}
+
+// A recipient as the list shows it; a short fingerprint tells apart two keys under the same
+// name and address (a friend's old and new key).
+QString RecipientText(const KeyRecord& record, bool lookAlike)
+{
+    QString text = QString::fromStdString(FromCodePage(record.name)) + QStringLiteral(" - ")
+        + QString::fromStdString(FromCodePage(record.email));
+    if (lookAlike)
+        text += QStringLiteral(" (") + QString::fromStdString(KeyFingerprint(record.publicKey)) + u')';
+    return text;
 }
 
 QString WholeNumber(int64_t n)
@@ -141,6 +149,11 @@ MainWindow::MainWindow(DesktopServices& services, std::filesystem::path keyFolde
 
     lockKeys_ = new TKeyState(services_, this);
     lockKeys_->setObjectName(QStringLiteral("lockKeys"));
+
+    // The recipient list follows the archive, whoever changes it: the terminal program,
+    // another copy of the program, the start-up import.
+    archiveWatch_ = new WatchedFile(ArchivePath(keyFolder_), this);
+    connect(archiveWatch_, &WatchedFile::changed, this, [this] { runHandler([this] { refreshRecipients(); }); });
 
     connectControls();
     applyLanguage(Language::English);
@@ -314,8 +327,9 @@ bool MainWindow::event(QEvent* e)
     if (e->type() == QEvent::WindowActivate && !activated_) {
         activated_ = true;
         runHandler([this] { activate(); });
-    } else if (e->type() == QEvent::WindowActivate && archiveStamp_ != ArchiveStamp(keyFolder_)) {
-        // Another copy of the program or the terminal program changed the archive meanwhile.
+    } else if (e->type() == QEvent::WindowActivate && archiveWatch_
+        && archiveStamp_ != WatchedFile::Stamp(archiveWatch_->path())) {
+        // A change the file watcher could not tell (the system's watches all taken).
         runHandler([this] { refreshRecipients(); });
     }
     return QMainWindow::event(e);
@@ -580,14 +594,14 @@ void MainWindow::refreshRecipients()
         ? std::optional(recipients_[size_t(chosen)])
         : std::nullopt;
     ui_->recipientList->clear();
-    archiveStamp_ = ArchiveStamp(keyFolder_);
+    archiveStamp_ = WatchedFile::Stamp(archiveWatch_->path());
     recipients_ = TKeyStore(keyFolder_).Records();
+    const std::vector<bool> lookAlike = SharesNameAndEmail(recipients_);
     int index = -1;
-    for (const KeyRecord& record : recipients_) {
-        if (keep && record == *keep)
+    for (size_t i = 0; i < recipients_.size(); ++i) {
+        if (keep && recipients_[i] == *keep)
             index = ui_->recipientList->count();
-        ui_->recipientList->addItem(QString::fromStdString(FromCodePage(record.name)) + QStringLiteral(" - ")
-            + QString::fromStdString(FromCodePage(record.email)));
+        ui_->recipientList->addItem(RecipientText(recipients_[i], lookAlike[i]));
     }
     // Clearing the hint of an empty list would choose the first recipient: it comes first.
     showRecipientHint(language_);
@@ -785,8 +799,7 @@ void MainWindow::showMessage()
     case Outcome::Refused:
         // A picture without a comment is refused before anything is decoded; a comment that
         // does not decode has already gone through the message box.
-        if (result.message == Msg::BadPassword || result.message == Msg::PrivateKeyMissing
-            || (result.message == Msg::NoMessage && !result.comment.empty()))
+        if (result.message == Msg::BadPassword || (result.message == Msg::NoMessage && !result.comment.empty()))
             decodingFailed();
         else
             setStatus(before);

@@ -25,6 +25,7 @@ class DesktopServices;
 class MainSettings;
 class PasswordMaskStyle;
 class TKeyState;
+class WatchedFile;
 
 // What the key window lends the main window: the Tools menu's three commands and the
 // password prompt of an asymmetric SHOW. A command left empty keeps its menu item disabled;
@@ -148,7 +149,8 @@ private:
     QString helpFolder_;
 
     std::vector<KeyRecord> recipients_; // the records the recipient list shows, in its order
-    QString archiveStamp_; // the key archive as the recipient list was filled from it
+    WatchedFile* archiveWatch_ = nullptr; // "Keys.dat"
+    QByteArray archiveStamp_; // the key archive as the recipient list was filled from it
     QString picturePath_;
     QString destinationPath_;
     QString writtenPath_; // the file the last HIDE wrote

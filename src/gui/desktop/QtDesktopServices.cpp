@@ -22,21 +22,34 @@ QtDesktopServices::QtDesktopServices()
 
 QtDesktopServices::~QtDesktopServices() = default;
 
+QMessageBox::StandardButton ShowPlainMessageBox(QWidget* parent, QMessageBox::Icon icon, const QString& title,
+    const QString& text, QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)
+{
+    QMessageBox box(icon, title, text, buttons, parent);
+    // Names, e-mail addresses and file names from other people's files go into these texts:
+    // markup in them is shown as typed, never obeyed.
+    box.setTextFormat(Qt::PlainText);
+    if (defaultButton != QMessageBox::NoButton)
+        box.setDefaultButton(defaultButton);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
 void QtDesktopServices::ShowError(QWidget* parent, const QString& text)
 {
-    QMessageBox::critical(parent, QCoreApplication::applicationName(), text);
+    ShowPlainMessageBox(parent, QMessageBox::Critical, QCoreApplication::applicationName(), text);
 }
 
 void QtDesktopServices::ShowInformation(QWidget* parent, const QString& text)
 {
-    QMessageBox::information(parent, QCoreApplication::applicationName(), text);
+    ShowPlainMessageBox(parent, QMessageBox::Information, QCoreApplication::applicationName(), text);
 }
 
 bool QtDesktopServices::Confirm(QWidget* parent, const QString& text)
 {
     // No is the safe answer of every delete or replace question: Enter gives it.
-    return QMessageBox::question(parent, QCoreApplication::applicationName(), text,
-                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+    return ShowPlainMessageBox(parent, QMessageBox::Question, QCoreApplication::applicationName(), text,
+               QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+        == QMessageBox::Yes;
 }
 
 QString QtDesktopServices::QtFilter(const QString& filter)

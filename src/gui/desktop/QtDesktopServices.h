@@ -1,11 +1,17 @@
 #pragma once
 
+#include "gui/desktop/DesktopServices.h"
+
+#include <QMessageBox>
 #include <QSettings>
 #include <memory>
 
-#include "gui/desktop/DesktopServices.h"
-
 namespace lw::gui {
+
+// A modal message box whose text is plain text, never markup; the button pressed.
+QMessageBox::StandardButton ShowPlainMessageBox(QWidget* parent, QMessageBox::Icon icon, const QString& title,
+    const QString& text, QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
 
 // The desktop services of the running program: Qt message boxes and file dialogs, the
 // desktop's "open", QSettings "Lanternwick_QUERNSTONE", the X11 keyboard's toggle keys.

@@ -2,6 +2,7 @@
 
 #include "core/base/CodePage.h"
 #include "core/base/Errors.h"
+#include "core/keys/KeyFingerprint.h"
 #include "gui/app/Captions.h"
 #include "gui/app/PasswordMaskStyle.h"
 #include "gui/desktop/DesktopServices.h"
@@ -39,6 +40,12 @@ QString FromStored(const std::string& bytes)
 std::string LocalPath(const QString& path)
 {
     return QFile::encodeName(path).toStdString();
+}
+
+// " (" and the key's fingerprint, for a record that another one looks like.
+QString Fingerprint(const KeyRecord& record)
+{
+    return QStringLiteral(" (") + QString::fromStdString(KeyFingerprint(record.publicKey)) + u')';
 }
 
 // Characters as the user typed them: code points.
@@ -309,15 +316,19 @@ void KeyWindow::loadKeyList()
         ? std::optional(shownRecords_[size_t(selected)])
         : std::nullopt;
     shownRecords_ = TKeyStore(host_.keyFolder).Records();
+    // Two keys under the same name and address show their fingerprints beside the address.
+    const std::vector<bool> lookAlike = SharesNameAndEmail(shownRecords_);
     QTableWidget* table = ui_->keyTable;
     table->clearContents();
     table->setRowCount(int(shownRecords_.size()));
     int reselect = -1;
     for (size_t row = 0; row < shownRecords_.size(); ++row) {
         const KeyRecord& record = shownRecords_[row];
-        const std::string* cells[] = { &record.name, &record.email, &record.publicKey };
+        const QString cells[] = { FromStored(record.name),
+            lookAlike[row] ? FromStored(record.email) + Fingerprint(record) : FromStored(record.email),
+            FromStored(record.publicKey) };
         for (int column = 0; column < 3; ++column) {
-            auto* item = new QTableWidgetItem(FromStored(*cells[column]));
+            auto* item = new QTableWidgetItem(cells[column]);
             item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
             item->setToolTip(item->text());
             table->setItem(int(row), column, item);
@@ -371,7 +382,9 @@ void KeyWindow::deleteKey()
     if (row < 0 || size_t(row) >= shownRecords_.size() || ui_->keyTable->selectedItems().isEmpty())
         return;
     const KeyRecord record = shownRecords_[size_t(row)];
-    const QString who = FromStored(record.name) + QStringLiteral(" - ") + FromStored(record.email);
+    QString who = FromStored(record.name) + QStringLiteral(" - ") + FromStored(record.email);
+    if (SharesNameAndEmail(shownRecords_)[size_t(row)])
+        who += Fingerprint(record);
     if (!host_.services.Confirm(this, text(Caption::DeleteKeyConfirm).arg(who)))
         return;
 
@@ -427,6 +440,8 @@ void KeyWindow::createKeyPair()
     host_.services.WriteString(kNameSetting, ui_->nameEdit->text());
     host_.services.WriteString(kEmailSetting, ui_->emailEdit->text());
     host_.services.WriteInteger(kMaskCreateSetting, ui_->maskPasswordBox->isChecked() ? 1 : 0);
+    // The password stays nowhere once the pair is made (masked or not, it could be read).
+    ui_->passwordEdit->clear();
     tellOutcome(outcome, this);
     hide();
 }

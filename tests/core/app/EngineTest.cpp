@@ -330,16 +330,54 @@ TEST_F(TwoKeyFolders, WrongKeysAndModeMismatches)
     const std::string symmetric = CopyFixture(dir, "grayscale.jpg");
     ASSERT_TRUE(HideSymmetric(symmetric, "shared secret", "secret").ok());
     const std::string empty = CopyFixture(dir, "restart.jpg");
+    const std::string plain = CopyFixture(dir, "two-comments.jpg");  // a comment of plain words
 
-    EXPECT_EQ(ShowAs(alice, forAlice, "wrong-pass").message, Msg::BadPassword);
-    EXPECT_EQ(ShowAs(carol, forAlice, "carol-pass").message, Msg::BadPassword);
-    EXPECT_EQ(ShowAs(alice, symmetric, "alice-pass").message, Msg::BadPassword);
-    EXPECT_EQ(ShowSymmetric(forAlice, "alice-pass").message, Msg::NoMessage);
-    EXPECT_EQ(ShowAs(bob, forAlice, "anything").message, Msg::PrivateKeyMissing);
+    // Asymmetric SHOW: the key pair's password is asked only when it could open something.
+    const struct {
+        const char* what;
+        const TKeyStore* who;
+        std::string picture;
+        Msg expected;
+        int prompts;
+    } cases[] = {
+        {"wrong password", &alice, forAlice, Msg::BadPassword, 1},
+        {"another recipient's key pair", &carol, forAlice, Msg::BadPassword, 1},
+        {"hidden with a password", &alice, symmetric, Msg::HiddenWithPassword, 0},
+        {"hidden with a password, no key pair either", &bob, symmetric, Msg::HiddenWithPassword, 0},
+        {"no key pair", &bob, forAlice, Msg::PrivateKeyMissing, 0},
+        {"no comment", &alice, empty, Msg::NoMessage, 0},
+        {"plain words", &alice, plain, Msg::NoMessage, 0},
+    };
+    for (const auto& c : cases) {
+        prompts = 0;
+        const auto r = ShowAs(*c.who, c.picture, "wrong-pass");
+        EXPECT_EQ(r.outcome, Outcome::Refused) << c.what;
+        EXPECT_EQ(r.message, c.expected) << c.what;
+        EXPECT_EQ(prompts, c.prompts) << c.what;
+    }
 
+    // Symmetric SHOW names the key pair before it looks at the password, even a short one.
+    for (const std::string password : {"alice-pass", "", "12345"}) {
+        ShowRequest r;
+        r.picturePath = forAlice;
+        r.password = password;
+        bool pastTheChecks = false;
+        r.checksPassed = [&pastTheChecks] { pastTheChecks = true; };
+        EXPECT_EQ(Show(r).message, Msg::HiddenForKeyPair) << password;
+        EXPECT_FALSE(pastTheChecks) << password;
+    }
+
+    // A damaged private key file counts as none.
+    test::WriteFileBytes(alice.SecretKeyPath().string(), "not a sealed file");
     prompts = 0;
-    EXPECT_EQ(ShowAs(alice, empty, "alice-pass").message, Msg::NoMessage);
-    EXPECT_EQ(prompts, 0) << "no prompt for a picture without a comment";
+    EXPECT_EQ(ShowAs(alice, forAlice, "alice-pass").message, Msg::PrivateKeyMissing);
+    EXPECT_EQ(prompts, 0);
+}
+
+TEST_F(TwoKeyFolders, ClosingThePromptCancels)
+{
+    const std::string forAlice = CopyFixture(dir, "baseline.jpg");
+    ASSERT_TRUE(HideFor(forAlice, "for Alice", 0).ok());
     EXPECT_EQ(ShowAs(alice, forAlice, std::nullopt).outcome, Outcome::Cancelled);
 }
 
@@ -392,6 +430,29 @@ TEST(Engine, InspectTellsTheModeAndTheRoomLeft)
     EXPECT_TRUE(info.hasMessage);
     EXPECT_FALSE(info.asymmetric);
     EXPECT_EQ(info.commentBytes + info.roomBytes, 65533u);
+}
+
+TEST(Engine, HowHiddenIsToldWithoutAKey)
+{
+    const std::string value(64, 'A');
+    const struct {
+        const char* what;
+        std::string comment;
+        HiddenWith expected;
+    } cases[] = {
+        {"empty", "", HiddenWith::Nothing},
+        {"plain words", "a holiday picture", HiddenWith::Nothing},
+        {"hexadecimal text", "262A0011", HiddenWith::Password},
+        {"lower-case hexadecimal text", "262a0011", HiddenWith::Password},
+        {"one byte is no container", "26", HiddenWith::Nothing},
+        {"exchanged value line", value + "\r\n262A0011", HiddenWith::KeyPair},
+        {"short exchanged value", "1F\r\n262A0011", HiddenWith::KeyPair},
+        {"exchanged value longer than a value", value + "B\r\n262A0011", HiddenWith::Nothing},
+        {"exchanged value line and words", value + "\r\nnot hexadecimal", HiddenWith::Nothing},
+        {"a line break alone", value + "\n262A0011", HiddenWith::Nothing},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(HowHidden(c.comment), c.expected) << c.what;
 }
 
 // A HIDE killed at any moment leaves the folder holding the old picture or the complete new
