@@ -8,7 +8,8 @@
 namespace lw {
 
 // The most a message's container can hold once expanded: 30 000 characters of at most four
-// UTF-8 bytes, two digits and the container's own 25 bytes make 120 027 bytes; twice that
+// UTF-8 bytes behind the 3-byte UTF-8 mark, two digits and the container's own 25 bytes make
+// 120 030 bytes; twice that
 // leaves room for any real message and still answers a forged size in a moment.
 inline constexpr int64_t kMaxMessageExpansion = 256 * 1024;
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 namespace lw {
 namespace {
@@ -80,19 +81,21 @@ size_t DecodeUtf8(std::string_view s, size_t i, char32_t& c)
     return n;
 }
 
-// Valid UTF-8 that holds at least one multi-byte sequence: the rule that reads text back.
-bool ReadsAsUtf8(std::string_view bytes)
+// Windows-1252 bytes, or nothing when a character has no byte there or the text is not UTF-8.
+std::optional<std::string> Windows1252Bytes(std::string_view utf8)
 {
-    bool multiByte = false;
-    for (size_t i = 0; i < bytes.size();) {
+    std::string out;
+    out.reserve(utf8.size());
+    for (size_t i = 0; i < utf8.size();) {
         char32_t c;
-        const size_t n = DecodeUtf8(bytes, i, c);
-        if (n == 0)
-            return false;
-        multiByte |= n > 1;
+        const size_t n = DecodeUtf8(utf8, i, c);
+        const int b = n == 0 ? -1 : CharToByte(c);
+        if (b < 0)
+            return std::nullopt;
+        out.push_back(static_cast<char>(b));
         i += n;
     }
-    return multiByte;
+    return out;
 }
 
 }  // namespace
@@ -111,39 +114,33 @@ bool IsValidUtf8(std::string_view bytes)
 
 std::string KeyTextToCodePage(std::string_view utf8)
 {
-    std::string out;
-    out.reserve(utf8.size());
-    for (size_t i = 0; i < utf8.size();) {
-        char32_t c;
-        size_t n = DecodeUtf8(utf8, i, c);
-        if (n == 0) {  // not UTF-8 at all: keep the bytes as they are
-            return std::string(utf8);
-        }
-        const int b = CharToByte(c);
-        if (b < 0)
-            return std::string(utf8);
-        out.push_back(static_cast<char>(b));
-        i += n;
-    }
-    return out;
+    // Only the Windows-1252 rule; no mark, so a key is the bytes it has always been.
+    auto bytes = Windows1252Bytes(utf8);
+    return bytes ? std::move(*bytes) : std::string(utf8);
 }
 
 std::string ToCodePage(std::string_view utf8)
 {
-    std::string out = KeyTextToCodePage(utf8);
-    // Windows-1252 bytes that happen to read as UTF-8 ("Ã©") would come back as other
-    // characters; UTF-8 keeps them.
-    if (ReadsAsUtf8(out))
+    if (auto bytes = Windows1252Bytes(utf8)) {
+        const std::string_view b = *bytes;
+        if (!b.starts_with(kUtf8Mark) || !IsValidUtf8(b.substr(kUtf8Mark.size())))
+            return std::move(*bytes);
+    } else if (!IsValidUtf8(utf8)) {
         return std::string(utf8);
+    }
+    std::string out;
+    out.reserve(kUtf8Mark.size() + utf8.size());
+    out += kUtf8Mark;
+    out += utf8;
     return out;
 }
 
 std::string FromCodePage(std::string_view bytes)
 {
-    if (ReadsAsUtf8(bytes))
-        return std::string(bytes);
+    if (bytes.starts_with(kUtf8Mark) && IsValidUtf8(bytes.substr(kUtf8Mark.size())))
+        return std::string(bytes.substr(kUtf8Mark.size()));
     std::string out;
-    out.reserve(bytes.size() + bytes.size() / 4);
+    out.reserve(bytes.size() + bytes.size() / 2);
     for (const char b : bytes)
         AppendUtf8(out, ByteToChar(static_cast<uint8_t>(b)));
     return out;

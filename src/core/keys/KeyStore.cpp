@@ -267,8 +267,9 @@ KeyOutcome TKeyStore::CreateKeyPair(const std::string& name, const std::string& 
         const std::string digest = sha.GetHashString();
         sha.Burn();
 
-        const std::vector<std::string> seed = {KeyTextToCodePage(name), KeyTextToCodePage(email),
-                                               KeyTextToCodePage(dateText), KeyTextToCodePage(timeText), digest};
+        // Stored texts like any other; the pass phrase takes the seed lines as stored.
+        const std::vector<std::string> seed = {ToCodePage(name), ToCodePage(email), ToCodePage(dateText),
+                                               ToCodePage(timeText), digest};
         std::string passPhrase = KeyTextToCodePage(password);
         ScopedWipe wipePhrase(passPhrase);
         for (const auto& line : seed)
