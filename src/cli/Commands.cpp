@@ -75,7 +75,7 @@ int Run(const std::vector<std::string>& args, Io& io)
         "--to", hide.recipient, "Hide for a recipient of the key list: name, e-mail address or number in keys list");
     recipient->type_name("RECIPIENT");
     hideCommand->add_flag("--raw", hide.raw,
-        "Store the message's bytes exactly; without it line breaks are stored as CR LF, as the "
+        "Store the message's line breaks exactly; without it they are stored as CR LF, as the "
         "desktop program stores them");
     auto [hidePasswordFile, hidePasswordFd] = AddPasswordOptions(hideCommand, hide.password, "the password");
     recipient->excludes(hidePasswordFile);
@@ -93,7 +93,7 @@ int Run(const std::vector<std::string>& args, Io& io)
     showCommand->add_flag(
         "--private", show.privateKey, "The message was hidden for your own key pair: its password is asked");
     showCommand->add_flag("--raw", show.raw,
-        "Write the message's bytes exactly as stored; without it CR LF line breaks are written as LF");
+        "Keep the line breaks exactly as stored; without it CR LF line breaks are written as LF");
     AddPasswordOptions(showCommand, show.password, "the password (of the key pair with --private)");
     showCommand->footer("The message is written as UTF-8 with nothing added, its line breaks as LF (--raw "
                         "keeps them as stored). With several pictures each message follows a line "

@@ -150,6 +150,8 @@ TEST(CliSupport, RecipientByNumberNameOrEmail)
     const std::vector<KeyRecord> records {
         { "Alice", "alice@example.org", "K1" }, { "Bob", "bob@example.org", "K2" }, { "Bob", "bob@work.example", "K3" },
         { "Ren\xE9", "rene@example.org", "K4" }, // a stored 8-bit name
+        { "\xD1\x80", "n@example.org", "K5" }, // Windows-1252 bytes that would read as UTF-8
+        { "\xEF\xBB\xBF\xCE\x91\xCE\xBB\xCE\xAD\xCE\xBE\xCE\xB7\xCF\x82", "alexis@example.org", "K6" }, // marked UTF-8
     };
     EXPECT_EQ(cli::FindRecipient(records, "1"), 0u);
     EXPECT_EQ(cli::FindRecipient(records, "4"), 3u);
@@ -157,7 +159,9 @@ TEST(CliSupport, RecipientByNumberNameOrEmail)
     EXPECT_EQ(cli::FindRecipient(records, "ALICE@Example.org"), 0u);
     EXPECT_EQ(cli::FindRecipient(records, "bob@work.example"), 2u);
     EXPECT_EQ(cli::FindRecipient(records, "Ren\u00E9"), 3u);
-    for (const char* wrong : { "0", "5", "Carol", "alice", "" })
+    EXPECT_EQ(cli::FindRecipient(records, "\u00D1\u20AC"), 4u);
+    EXPECT_EQ(cli::FindRecipient(records, "\u0391\u03BB\u03AD\u03BE\u03B7\u03C2"), 5u);
+    for (const char* wrong : { "0", "7", "Carol", "alice", "\xD1\x80", "" })
         EXPECT_THROW(cli::FindRecipient(records, wrong), cli::CliError) << wrong;
     try {
         cli::FindRecipient(records, "Bob");

@@ -222,6 +222,42 @@ private slots:
         QCOMPARE(Read(QString::fromStdString(keys.dir.File("out.pkey"))), Read(Q(keys.store().PublicKeyPath())));
     }
 
+    // Names and addresses as other programs of the format store them: Windows-1252 bytes,
+    // even those that would read as UTF-8, and the UTF-8 mark in front of anything else.
+    void storedNamesShowAsTyped()
+    {
+        Keys keys;
+        const struct {
+            std::string name, email;
+            QString shownName, shownEmail;
+        } stored[] = {
+            { "Gru\xDF\x85", "gr\xFC\xDF@x", QStringLiteral("Gruß…"), QStringLiteral("grüß@x") },
+            { "\xD1\x80", "n@x", QStringLiteral("Ñ€"), QStringLiteral("n@x") },
+            { "\xEF\xBB\xBF" "Αλέξης", "alexis@x", QStringLiteral("Αλέξης"), QStringLiteral("alexis@x") },
+        };
+        for (const auto& r : stored) {
+            const std::string file = keys.dir.File("friend.pkey");
+            lw::SealTextToFile(file, r.name + "\r\n" + r.email + "\r\nC0FFEE");
+            QVERIFY(keys.store().AddPublicKeyFile(file).ok());
+        }
+        keys.window->showKeyList();
+        QCOMPARE(keys.table()->rowCount(), 3);
+        for (int row = 0; row < 3; ++row) {
+            QCOMPARE(keys.table()->item(row, 0)->text(), stored[row].shownName);
+            QCOMPARE(keys.table()->item(row, 1)->text(), stored[row].shownEmail);
+        }
+
+        // A name typed in the window is stored by the same rule and proposed back as typed.
+        keys.create(QStringLiteral("Ñ€ Αλέξης"), QStringLiteral("ñ@x"), QStringLiteral("secret pass"));
+        QCOMPARE(keys.services.Texts(), QStringList { Message(Msg::KeysCreated) });
+        const auto pkey = lw::SplitLines(*lw::UnsealFile(keys.store().PublicKeyPath().string()));
+        QVERIFY(pkey.at(0) == "\xEF\xBB\xBF" "Ñ€ Αλέξης");
+        QVERIFY(pkey.at(1) == "\xF1@x");
+        keys.services.saveAnswers.push_back(QString::fromStdString(keys.dir.File("out.pkey")));
+        keys.window->exportPublicKey(nullptr);
+        QCOMPARE(keys.services.saveRequests.back().proposed, QStringLiteral("Ñ€ Αλέξης.pkey"));
+    }
+
     void createKeyChecks_data()
     {
         QTest::addColumn<QString>("name");

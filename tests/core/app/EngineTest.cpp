@@ -72,7 +72,10 @@ const std::pair<const char*, std::string> kTexts[] = {
     {"one character", "x"},
     {"ASCII lines", "Meet me at noon.\r\nBring the lantern.\r\n"},
     {"Windows-1252 accents", "Élève, garçon, naïve — « déjà » €"},
-    {"beyond Windows-1252", "καλημέρα 你好 🙂"},
+    {"Windows-1252 bytes that read as UTF-8", "Gruß… Ñ€ Ã©"},
+    {"Greek", "Καλημέρα, κόσμε"},
+    {"CJK", "你好，世界。こんにちは"},
+    {"emoji", "🙂🏮 lantern"},
     {"30 000 characters", Repeat("abcdefghij", 3000)},
     {"30 000 accented characters", Repeat("é", 30000)},
 };
@@ -541,7 +544,8 @@ TEST(Engine, ShowRefusesAContainerThatExpandsBeyondAnyMessage)
         const auto r = ShowSymmetric(pic, "any password");
         EXPECT_EQ(r.message, Msg::BadPassword) << plainSize << " bytes in a comment of " << comment.size();
     }
-    // The largest real message still opens: 30 000 characters of four UTF-8 bytes each.
+    // The largest real message still opens: 30 000 characters of four UTF-8 bytes each,
+    // behind the UTF-8 mark.
     const std::string pic = CopyFixture(dir, "baseline.jpg", "largest.jpg");
     const std::string text = Repeat("\xF0\x9F\x98\x80", 30000);
     ASSERT_TRUE(HideSymmetric(pic, text, "secret").ok());
@@ -572,6 +576,67 @@ TEST(Engine, PasswordsAreTheirWindows1252BytesEvenWhenTheyReadAsUtf8)
     // And HIDE keys with the same bytes.
     ASSERT_TRUE(HideSymmetric(CopyFixture(dir, "baseline.jpg", "again.jpg"), "x", "ß£abcd").ok());
     EXPECT_TRUE(ShowSymmetric(dir.File("again.jpg"), "ß£abcd").ok());
+}
+
+// A container written straight from its byte format, neither compressed nor encrypted, as
+// any other implementation may write it: "MEMO1" holding the stored bytes.
+std::string PlainContainer(const std::string& memo)
+{
+    auto le = [](uint32_t v, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i)
+            out.push_back(static_cast<char>(v >> (8 * i)));
+        return out;
+    };
+    return std::string("  \x01\x02\x03\x04\x05\x06\x07\x08", 10) + le(1, 4) + le(5, 2) + "MEMO1" +
+           le(static_cast<uint32_t>(memo.size()), 4) + memo;
+}
+
+const std::string kMark = "\xEF\xBB\xBF";
+
+// Texts and the bytes the container stores for them: Windows-1252 whenever it can hold every
+// character, even when those bytes would read as UTF-8; otherwise the mark and UTF-8.
+const std::pair<std::string, std::string> kStoredTexts[] = {
+    {"Gruß…", "\x47\x72\x75\xDF\x85"},
+    {"Ñ€", "\xD1\x80"},
+    {"Ã© line\r\nbreak", "\xC3\xA9 line\r\nbreak"},
+    {"Καλημέρα", kMark + "Καλημέρα"},
+    {"你好，世界", kMark + "你好，世界"},
+    {"🙂 ok", kMark + "🙂 ok"},
+};
+
+TEST(Engine, ShowsStoredBytesByTheStoredTextRule)
+{
+    TempDir dir;
+    const std::string pic = CopyFixture(dir, "baseline.jpg");
+    for (const auto& [text, bytes] : kStoredTexts) {
+        SCOPED_TRACE(text);
+        TJPGComment jpeg;
+        jpeg.SetFileName(pic);
+        jpeg.SetComment(EncodeComment(PlainContainer(bytes + "06")));
+        jpeg.WriteComment();
+        const auto shown = ShowSymmetric(pic, "secret");
+        ASSERT_TRUE(shown.ok()) << shown.reason;
+        EXPECT_EQ(shown.text, text);
+    }
+}
+
+TEST(Engine, HidesTextsAsTheirStoredBytes)
+{
+    TempDir dir;
+    const std::string pic = CopyFixture(dir, "baseline.jpg");
+    // A password that Windows-1252 cannot write keys with its UTF-8, unmarked, and its suffix
+    // counts its 7 characters, not its 13 bytes.
+    const std::string password = "κλειδί!";
+    for (const auto& [text, bytes] : kStoredTexts) {
+        SCOPED_TRACE(text);
+        const auto hidden = HideSymmetric(pic, text, password);
+        ASSERT_TRUE(hidden.ok()) << hidden.reason;
+        const auto decoded = DecodeSymmetricComment(hidden.comment);
+        ASSERT_TRUE(decoded);
+        EXPECT_EQ(OpenMessageContainer(decoded->container, password), bytes + "07");
+        EXPECT_EQ(ShowSymmetric(pic, password).text, text);
+    }
 }
 
 TEST(Engine, KeysOf256BytesOrMoreAreRefusedNeverWrapped)

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 
+#include "core/base/CodePage.h"
 #include "core/base/HexText.h"
 #include "core/keys/KeyStore.h"
 #include "core/keys/SealedText.h"
@@ -192,6 +193,52 @@ TEST(KeyPair, CreateTakesFieldsAtTheirLimits)
     const std::string email = std::string(98, 'e') + "@x";
     ASSERT_TRUE(store.CreateKeyPair(name, email, std::string(80, 'p'), "d", "t").ok());
     EXPECT_EQ(*store.OwnerName(), name);
+}
+
+// Names, addresses and the date and time lines are stored texts: Windows-1252 whenever it
+// holds every character, otherwise the UTF-8 mark and UTF-8. The limits count characters.
+TEST(KeyPair, FieldsAreStoredByTheStoredTextRule)
+{
+    const std::string mark = "\xEF\xBB\xBF";
+    std::string greek100;
+    for (int i = 0; i < 100; ++i)
+        greek100 += "λ";
+    struct Case {
+        std::string name, email, time;
+        std::string storedName, storedEmail, storedTime;
+    } cases[] = {
+        {"Gruß…", "zoé@example.org", "13:00:00", "\x47\x72\x75\xDF\x85", "zo\xE9@example.org", "13:00:00"},
+        {"Ñ€", "n@x", "13:00:00", "\xD1\x80", "n@x", "13:00:00"},
+        {"Αλέξης", "alexis@παράδειγμα.gr", "13:00:00", mark + "Αλέξης", mark + "alexis@παράδειγμα.gr", "13:00:00"},
+        {"李雷 🙂", "li@example.cn", "下午1:00:00", mark + "李雷 🙂", "li@example.cn", mark + "下午1:00:00"},
+        {greek100, "g@x", "t", mark + greek100, "g@x", "t"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        TKeyStore store(dir.Path() / "own");
+        ASSERT_TRUE(store.CreateKeyPair(c.name, c.email, "secret1", "13/12/2026", c.time).ok());
+        const auto seed = SplitLines(*UnsealFile(store.SecretKeyPath().string()));
+        ASSERT_EQ(seed.size(), 5u);
+        EXPECT_EQ(seed[0], c.storedName);
+        EXPECT_EQ(seed[1], c.storedEmail);
+        EXPECT_EQ(seed[3], c.storedTime);
+        // The pass phrase takes the seed lines as stored; the password keeps its own bytes.
+        EXPECT_EQ(*store.PassPhrase("secret1"),
+                  "secret1" + c.storedName + c.storedEmail + "13/12/2026" + c.storedTime + seed[4]);
+        const auto pkey = SplitLines(*UnsealFile(store.PublicKeyPath().string()));
+        EXPECT_EQ(pkey.at(0), c.storedName);
+        EXPECT_EQ(pkey.at(1), c.storedEmail);
+        EXPECT_EQ(FromCodePage(pkey.at(0)), c.name);
+        EXPECT_EQ(FromCodePage(pkey.at(1)), c.email);
+
+        // A friend's archive holds the same bytes.
+        TKeyStore friendStore(dir.Path() / "friend");
+        ASSERT_TRUE(store.ExportPublicKey(dir.File("own.pkey")).ok());
+        ASSERT_TRUE(friendStore.AddPublicKeyFile(dir.File("own.pkey")).ok());
+        EXPECT_EQ(friendStore.Records().at(0).name, c.storedName);
+        EXPECT_EQ(friendStore.Records().at(0).email, c.storedEmail);
+    }
 }
 
 TEST(KeyPair, CreateWritesSeedAndPublicKeyFiles)
