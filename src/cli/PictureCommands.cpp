@@ -120,7 +120,17 @@ public:
         spool_.emplace();
         path_ = spool_->Path();
         if (need == Need::Whole) {
-            spool_->Take(io.in);
+            // Refused at its first bytes, before anything is kept, when it is no picture; and
+            // kept no further than the largest picture HIDE takes.
+            char start[2] = {};
+            io.in.read(start, sizeof start);
+            if (io.in.gcount() != 2 || start[0] != '\xFF' || start[1] != '\xD8')
+                throw CliError(kExitFailed, "not a JPEG picture");
+            spool_->Write(std::string_view(start, sizeof start));
+            if (!spool_->Take(io.in, kMaxPictureBytes - 2))
+                throw CliError(kExitFailed,
+                    "larger than the largest picture this program accepts (" + io.formatSize(kMaxPictureBytes)
+                        + " bytes)");
             return;
         }
         InputStream in(io.in);
@@ -278,10 +288,12 @@ int HideCommand(Io& io, const std::filesystem::path& keyFolder, const HideOption
             const PictureInput input(io, picture, PictureInput::Need::Whole);
             HideRequest request = base;
             request.picturePath = input.Path();
-            std::optional<ScratchFolder> scratch;
+            // The picture for an output written through is made in a file without a name.
+            std::optional<Spool> scratch;
             if (!target.through.empty()) {
                 scratch.emplace();
-                request.destination = scratch->File("hidden.jpg");
+                request.destination = scratch->Path();
+                request.destinationAsGiven = true;
             } else {
                 request.destination = target.destination;
             }
@@ -301,6 +313,12 @@ int HideCommand(Io& io, const std::filesystem::path& keyFolder, const HideOption
                 "message hidden" + (written.empty() ? std::string() : " in " + written) + " ("
                     + io.formatSize(result.oldSize) + " bytes before, " + io.formatSize(result.newSize) + " bytes now)",
                 name);
+            if (result.otherLinks > 0)
+                Say(io,
+                    "note: " + std::to_string(result.otherLinks) + " other name"
+                        + (result.otherLinks == 1 ? " (a hard link) still shows" : "s (hard links) still show")
+                        + " the old picture",
+                    written.empty() ? name : written);
         } catch (const CliError& e) {
             Say(io, e.what(), name);
             failure.Note(e.ExitCode());

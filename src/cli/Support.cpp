@@ -267,14 +267,10 @@ void RequireRegularFile(const std::string& path)
 Spool::Spool()
 {
     const std::string folder = std::filesystem::temp_directory_path().string();
-    fd_ = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd_ < 0) {
-        // Without O_TMPFILE the file is named only for the moment it takes to open it.
-        std::string pattern = folder + "/lanternwick-cli-XXXXXX";
-        fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
-        if (fd_ < 0)
-            throw CliError(kExitFailed, std::string("temporary file in ") + folder + ": " + Reason(errno));
-        ::unlink(pattern.c_str());
+    try {
+        fd_ = CreateScratchFile(folder);
+    } catch (const EFileError& e) {
+        throw CliError(kExitFailed, std::string("temporary file in ") + folder + ": " + Reason(e.errorNumber()));
     }
 }
 
@@ -286,7 +282,7 @@ Spool::~Spool()
 void Spool::Write(std::string_view bytes)
 {
     if (!WriteAll(fd_, bytes.data(), bytes.size()))
-        throw CliError(kExitFailed, "standard input: cannot be kept in a temporary file (" + Reason(errno) + ")");
+        throw CliError(kExitFailed, "cannot be kept in a temporary file (" + Reason(errno) + ")");
 }
 
 bool Spool::Take(std::istream& in, int64_t maxBytes)

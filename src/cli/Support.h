@@ -44,8 +44,9 @@ void RefuseOutputThatIsAnInput(
 // as /dev/zero would never end. Throws CliError with the reason alone.
 void RequireRegularFile(const std::string& path);
 
-// Standard input kept in a file without a name, so an interrupted command leaves nothing
-// behind. Path() names it for code that opens files by name.
+// Standard input, or a picture on its way to an output written through, kept in a file
+// without a name, so an interrupted command, even by kill -9, leaves nothing behind. Path()
+// names it for code that opens files by name.
 class Spool {
 public:
     Spool();

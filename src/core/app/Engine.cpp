@@ -29,12 +29,17 @@ bool NoPicture(const std::string& path)
            path == Text(Msg::SelectPicture, Language::French);
 }
 
-int64_t FileSize(const std::string& path)
+struct stat Status(const std::string& path)
 {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0)
         throw EFileError("Cannot read", path, errno);
-    return st.st_size;
+    return st;
+}
+
+int64_t FileSize(const std::string& path)
+{
+    return Status(path).st_size;
 }
 
 std::string LengthSuffix(size_t characters)
@@ -120,7 +125,7 @@ HideResult Hide(const HideRequest& request)
     try {
         HideResult result;
         if (!request.destination.empty())
-            result.destinationPath = DestinationName(request.destination);
+            result.destinationPath = request.destinationAsGiven ? request.destination : DestinationName(request.destination);
         result.writtenPath = result.destinationPath.empty() ? request.picturePath : result.destinationPath;
 
         std::string message = ToCodePage(request.message);
@@ -154,12 +159,22 @@ HideResult Hide(const HideRequest& request)
         if (result.comment.size() > TJPGComment::kMaxComment)
             return Refuse<R>(Msg::MessageTooLong);
 
+        const struct stat picture = Status(request.picturePath);
+        if (picture.st_size > kMaxPictureBytes)
+            return Refuse<R>(Msg::PictureTooLarge);
+        // Root may write anyway; a picture its owner made read-only stays as it is.
+        if (result.destinationPath.empty() && S_ISREG(picture.st_mode) && (picture.st_mode & 0222) == 0)
+            return Refuse<R>(Msg::PictureReadOnly);
+        struct stat replaced {};
+        if (::stat(result.writtenPath.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode) && replaced.st_nlink > 1)
+            result.otherLinks = replaced.st_nlink - 1;
+
         if (request.checksPassed && !request.checksPassed()) {
             HideResult cancelled;
             cancelled.outcome = Outcome::Cancelled;
             return cancelled;
         }
-        result.oldSize = FileSize(request.picturePath);
+        result.oldSize = picture.st_size;
         TJPGComment jpeg;
         jpeg.SetFileName(request.picturePath);
         jpeg.SetComment(result.comment);

@@ -24,10 +24,14 @@ enum class Outcome {
 constexpr int kMaxMessageCharacters = 30000;
 constexpr int kMinPasswordCharacters = 6;
 constexpr int kMaxPasswordCharacters = 80;
+// The largest picture HIDE rewrites: the window's file size is a signed 32-bit number.
+constexpr int64_t kMaxPictureBytes = INT32_MAX;
 
 struct HideRequest {
     std::string picturePath;  // the opened picture
     std::string destination;  // as typed; empty rewrites the picture in place
+    // The destination is a program's own scratch file, used as given (no ".jpg" added).
+    bool destinationAsGiven = false;
     std::string message;      // UTF-8, exactly as it is to be stored (the desktop passes CR LF)
     CipherMode mode = CipherMode::Symmetric;
     std::string password;     // UTF-8, symmetric mode
@@ -49,6 +53,9 @@ struct HideResult {
     std::string writtenPath;      // the file that now carries the message
     int64_t oldSize = 0;          // of the picture before the write
     int64_t newSize = 0;          // of the written file
+    // Other hard links of the file replaced: they keep naming the old picture, since the new
+    // one is put in place by a rename (which is what keeps the write whole or not at all).
+    uint64_t otherLinks = 0;
     std::string comment;          // the comment text written
 
     bool ok() const { return outcome == Outcome::Done; }

@@ -17,11 +17,20 @@ namespace lw {
 // in place with one rename once it is complete and flushed, keeping the mode, the owner and
 // group where permitted, and the extended attributes (ACLs included) of the file it replaces.
 // A killed process leaves nothing behind; where the file system has no unnamed temporary
-// files, a named one (".lw-XXXXXX") is used and removed on SIGINT, SIGTERM and SIGHUP.
+// files, a named one (".lw-PID-HOST-XXXXXX") is used, removed on SIGINT, SIGTERM and SIGHUP,
+// and after a kill -9 removed by the next write into the same folder. Where the file system
+// cannot keep a mode, an owner or an extended attribute, the file is written without it.
+//
+// An output that did not exist at the start is never put in place over a file that appeared
+// meanwhile: the write is refused and that file is left alone. An existing regular file
+// without any write permission bit is not replaced, whoever asks.
 //
 // An existing output that is not a regular file (a device, a FIFO, a terminal, /dev/stdout)
 // is opened and written through, front to back, as a shell redirection does. A symbolic link
-// is followed: the file it points to is written, and a link to nothing creates that file.
+// is followed (the file it points to is written, and a link to nothing creates that file),
+// except where the kernel's protection of shared folders would not follow it: in a sticky
+// folder that everyone may write, a link that belongs neither to the user nor to the folder's
+// owner is refused.
 class TAtomicFile {
 public:
     // mode: permission bits of the new file; by default those of the existing target, or
@@ -46,6 +55,7 @@ private:
     void CreateTemporary();
     void KeepAttributes();
     void LinkIntoPlace();
+    void RenameIntoPlace();
 
     std::string target_;
     std::string folder_;
@@ -56,6 +66,25 @@ private:
     std::unique_ptr<RemoveOnInterrupt> namedTempGuard_;
     bool done_ = false;
 };
+
+// The image data of a picture is copied in chunks of this size; the writeback of each finished
+// chunk starts at once, so the final flush finds most of the data already on its way.
+constexpr int64_t kCopyChunkBytes = int64_t(4) << 20;
+
+// Copies count bytes of in, from inPos, into out at outPos: in the kernel where the file system
+// allows it, else through a fixed buffer. Throws EEndOfFile when in ends first, EFileError when
+// out cannot be written. Both streams' positions are left behind the copied bytes.
+void CopyFileData(TFileStream& in, int64_t inPos, TFileStream& out, int64_t outPos, int64_t count);
+
+// A file without a name in folder, for scratch data: O_TMPFILE, or where the file system has
+// none, a file of the writer's temporary naming removed the moment it is open. Returns the
+// open descriptor (read and write); throws EFileError.
+int CreateScratchFile(const std::string& folder);
+
+// Removes the writer's named temporary files in folder that were left by processes of this
+// machine that no longer run (a kill -9); files of any other name, of another user or of a
+// running process are left alone.
+void RemoveLeftovers(const std::string& folder);
 
 // Writes bytes to path through a TAtomicFile.
 void ReplaceFileContents(const std::string& path, std::string_view bytes, std::optional<mode_t> mode = std::nullopt);

@@ -52,6 +52,12 @@ constexpr Pair kTable[] = {
     {Msg::KeyDeleted, "The public key is deleted", "La clef publique est supprimée"},
     {Msg::KeyTooLong, "Your password is too long for the cipher: at most 255 bytes once encoded",
      "Votre mot de passe est trop long pour le chiffrement : 255 octets au plus une fois codé"},
+    {Msg::PictureReadOnly,
+     "This picture is read-only: it is not changed in place (give a destination name, or allow writing to it first)",
+     "Cette image est en lecture seule : elle n'est pas modifiée sur place (donnez un nom de destination, ou "
+     "autorisez d'abord l'écriture)"},
+    {Msg::PictureTooLarge, "This picture is larger than 2 147 483 647 bytes, the largest this program accepts",
+     "Cette image dépasse 2 147 483 647 octets, la plus grande que ce programme accepte"},
     {Msg::Coding, "Coding...", "Codage..."},
     {Msg::CodingDone, "Coding and hide done", "Codage et camouflage effectués"},
     {Msg::Decoding, "Decoding...", "Decodage..."},
@@ -62,6 +68,10 @@ constexpr Pair kTable[] = {
     // The sizes are counted in bytes: octets in French.
     {Msg::ReportOldUnit, " bytes", " octets"},
     {Msg::ReportNewUnit, " bytes", " octets"},
+    {Msg::ReportOtherLinks, "
+Other names of this file (hard links) still show the old picture: ",
+     "
+D'autres noms de ce fichier (liens physiques) montrent encore l'ancienne image : "},
     {Msg::SelectPicture, "Select a picture", "Sélectionnez une image"},
     {Msg::Failed, "The operation failed: ", "L'opération a échoué : "},
 };

@@ -42,6 +42,9 @@ enum class Msg {
     KeyDeleted,
     // a password whose bytes are more than the cipher's key can hold
     KeyTooLong,
+    // pictures HIDE does not rewrite
+    PictureReadOnly,
+    PictureTooLarge,
     // status and report texts
     Coding,
     CodingDone,
@@ -52,6 +55,7 @@ enum class Msg {
     ReportNewSize,      // "\nNew file size: "
     ReportOldUnit,      // " bytes" / " octets"
     ReportNewUnit,      // " bytes" / " octets"
+    ReportOtherLinks,   // a line of ours: the other hard links of a picture changed in place
     SelectPicture,      // the placeholder of the picture name box
     // failures the original ended silently
     Failed,             // "The operation failed: " + reason

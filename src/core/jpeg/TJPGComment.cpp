@@ -207,40 +207,6 @@ private:
     size_t count_ = 0;
 };
 
-// Copies count bytes from in at inPos to out at outPos: in the kernel where the file
-// system allows it, else through a fixed buffer.
-void CopyRange(TFileStream& in, int64_t inPos, TFileStream& out, int64_t outPos, int64_t count)
-{
-    loff_t from = inPos;
-    loff_t to = outPos;
-    while (count > 0 && !out.Sequential()) {
-        const ssize_t n = ::copy_file_range(in.Handle(), &from, out.Handle(), &to, static_cast<size_t>(count), 0);
-        if (n > 0) {
-            count -= n;
-            continue;
-        }
-        if (n == 0)
-            throw EEndOfFile(in.Path());
-        if (errno == EINTR)
-            continue;
-        if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP || errno == EBADF)
-            break;
-        throw EFileError("Cannot write", out.Path(), errno);
-    }
-    if (count == 0)
-        return;
-    std::vector<char> buffer(std::min<int64_t>(count, 1 << 20));
-    in.SetPosition(from);
-    out.SetPosition(to);
-    while (count > 0) {
-        const size_t chunk = static_cast<size_t>(std::min<int64_t>(count, int64_t(buffer.size())));
-        if (in.Read(buffer.data(), chunk) != chunk)
-            throw EEndOfFile(in.Path());
-        out.Write(buffer.data(), chunk);
-        count -= static_cast<int64_t>(chunk);
-    }
-}
-
 // A FIFO would make the reading wait for a writer, a device such as /dev/zero would never
 // end: only a regular file is read as a picture.
 void RequireRegularFile(const std::string& path)
@@ -441,7 +407,7 @@ void TJPGComment::WriteCommentTo(const std::string& dest)
         }
     }
     flush();
-    CopyRange(source, p, out, q, in.Size() - p);
+    CopyFileData(source, p, out, q, in.Size() - p);
     target.Commit();
 }
 

@@ -621,6 +621,7 @@ void MainWindow::clearAll()
     picturePath_.clear();
     destinationPath_.clear();
     writtenPath_.clear();
+    otherLinks_ = 0;
     hidden_ = false;
     fileSize_ = 0;
 }
@@ -734,6 +735,7 @@ void MainWindow::hidePicture()
         hidden_ = true;
         destinationPath_ = QString::fromStdString(result.destinationPath);
         writtenPath_ = QString::fromStdString(result.writtenPath);
+        otherLinks_ = result.otherLinks;
         setMessageText(FromStored(result.comment));
         setStatus(Message(Msg::CodingDone, language_));
         setLocked(true);
@@ -829,6 +831,8 @@ void MainWindow::completeOperation()
             + WholeNumber(fileSize_) + Message(Msg::ReportOldUnit, l);
         fileSize_ = QFileInfo(writtenPath_).size();
         report += Message(Msg::ReportNewSize, l) + WholeNumber(fileSize_) + Message(Msg::ReportNewUnit, l);
+        if (otherLinks_ > 0)
+            report += Message(Msg::ReportOtherLinks, l) + WholeNumber(int64_t(otherLinks_));
         clearAll();
         showInformation(report);
     }

@@ -154,6 +154,7 @@ private:
     QString picturePath_;
     QString destinationPath_;
     QString writtenPath_; // the file the last HIDE wrote
+    uint64_t otherLinks_ = 0; // its other hard links, which still show the old picture
     int64_t fileSize_ = 0;
     bool hidden_ = false;
     Language language_ = Language::English;
