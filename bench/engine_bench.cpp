@@ -43,7 +43,7 @@ int main(int argc, char** argv)
 {
     lw::bench::Pictures pictures;
     g_pictures = &pictures;
-    lw::bench::CompareWithPlainCopy("HIDE of 30 000 characters", pictures, HideInto, "hide in place", "target <= 1.5");
+    lw::bench::CompareWithPlainCopy("HIDE of 30 000 characters", pictures, HideInto, "hide in place", "target <= 1.0");
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

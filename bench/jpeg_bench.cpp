@@ -46,7 +46,7 @@ int main(int argc, char** argv)
     lw::bench::Pictures pictures;
     g_pictures = &pictures;
     lw::bench::CompareWithPlainCopy("comment rewrite (60 000-byte comment)", pictures, Rewrite, "rewrite in place",
-                                    "target <= 1.2");
+                                    "target <= 1.0");
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -1,10 +1,30 @@
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 
 #include "support/BenchSupport.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Time spent in fsync by this process, the core's included: the benchmark program's own
+// definition takes the place of the C library's for every call linked into it.
+std::atomic<int64_t> g_fsyncNanoseconds{0};
+
+}  // namespace
+
+extern "C" int fsync(int fd)
+{
+    const auto t0 = Clock::now();
+    const long rc = ::syscall(SYS_fsync, fd);
+    g_fsyncNanoseconds += std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t0).count();
+    return static_cast<int>(rc);
+}
 
 namespace lw::bench {
 
@@ -38,20 +58,23 @@ void PlainCopyAndSync(const std::string& from, const std::string& to)
 void PrintInterleaved(const char* nameA, const std::function<void()>& a, const char* nameB,
                       const std::function<void()>& b, int rounds, const char* target)
 {
-    using Clock = std::chrono::steady_clock;
-    std::vector<double> ta, tb, ratio;
-    for (int i = 0; i < rounds; ++i) {
+    std::vector<double> ta, tb, fa, fb, ratio;
+    auto timed = [](const std::function<void()>& f, std::vector<double>& total, std::vector<double>& inFsync) {
+        const int64_t fsyncBefore = g_fsyncNanoseconds;
         const auto t0 = Clock::now();
-        a();
-        const auto t1 = Clock::now();
-        b();
-        const auto t2 = Clock::now();
-        ta.push_back(std::chrono::duration<double>(t1 - t0).count());
-        tb.push_back(std::chrono::duration<double>(t2 - t1).count());
+        f();
+        total.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
+        inFsync.push_back(double(g_fsyncNanoseconds - fsyncBefore) * 1e-9);
+    };
+    for (int i = 0; i < rounds; ++i) {
+        timed(a, ta, fa);
+        timed(b, tb, fb);
         ratio.push_back(ta.back() / tb.back());
     }
-    std::printf("  %-22s median %8.2f ms\n", nameA, Median(ta) * 1e3);
-    std::printf("  %-22s median %8.2f ms\n", nameB, Median(tb) * 1e3);
+    std::printf("  %-22s median %8.2f ms, of which %6.2f ms in the final fsync\n", nameA, Median(ta) * 1e3,
+                Median(fa) * 1e3);
+    std::printf("  %-22s median %8.2f ms, of which %6.2f ms in the final fsync\n", nameB, Median(tb) * 1e3,
+                Median(fb) * 1e3);
     std::printf("  ratio                  median %8.3f   (%s, %d interleaved rounds)\n", Median(ratio), target, rounds);
 }
 
@@ -73,7 +96,7 @@ void CompareWithPlainCopy(const char* title, const Pictures& pictures,
     PrintPeakMemory("small", pictures.small, [&] { op(pictures.small); });
     PrintPeakMemory("large", pictures.large, [&] { op(pictures.large); });
     PrintInterleaved(opName, [&] { op(pictures.large); }, "plain copy + fsync",
-                     [&] { PlainCopyAndSync(pictures.large, copy); }, 9, target);
+                     [&] { PlainCopyAndSync(pictures.large, copy); }, 21, target);
 }
 
 }  // namespace lw::bench

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,14 @@ struct CommandResult {
 };
 // Runs a program (no shell) with the given arguments and standard input.
 CommandResult RunCommand(const std::vector<std::string>& argv, std::string_view input = {});
+
+// Runs f in a forked child and returns what it returns (its exit status), or -1 when the child
+// died otherwise. For what must not touch the test process: a system call made to fail.
+int InChild(const std::function<int()>& f);
+// From now on, in this process only, the system call number fails with error before it
+// reaches the kernel (a seccomp filter), as it does on a file system or kernel without it.
+// Call it in a child of InChild. False when the kernel refuses the filter.
+bool FailSystemCall(long number, int error);
 
 // Pixels as djpeg decodes them (PNM); the exit code and messages are in the result.
 CommandResult Djpeg(const std::string& path);

@@ -165,8 +165,10 @@ HideResult Hide(const HideRequest& request)
         // Root may write anyway; a picture its owner made read-only stays as it is.
         if (result.destinationPath.empty() && S_ISREG(picture.st_mode) && (picture.st_mode & 0222) == 0)
             return Refuse<R>(Msg::PictureReadOnly);
-        struct stat replaced {};
-        if (::stat(result.writtenPath.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode) && replaced.st_nlink > 1)
+        struct stat replaced = picture;
+        const bool inPlace = result.writtenPath == request.picturePath;
+        if ((inPlace || ::stat(result.writtenPath.c_str(), &replaced) == 0) && S_ISREG(replaced.st_mode)
+            && replaced.st_nlink > 1)
             result.otherLinks = replaced.st_nlink - 1;
 
         if (request.checksPassed && !request.checksPassed()) {

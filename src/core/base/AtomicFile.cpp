@@ -75,9 +75,11 @@ void RequireFollowable(const std::string& link, const struct stat& linkStat, con
 // that every link met is held to the rule of shared folders: the real path (without links)
 // of a name that either does not exist or is not a link. A path through /proc (such as
 // /dev/stdout) names an open file rather than a place: procLink is set and the walk stops.
-std::string FollowLinks(const std::string& path, bool& procLink)
+// found, when given, receives what the name is (st_mode 0 when it does not exist).
+std::string FollowLinks(const std::string& path, bool& procLink, struct stat* found = nullptr)
 {
     procLink = false;
+    struct stat last { };
     std::vector<std::string> pending = Components(path);
     std::reverse(pending.begin(), pending.end()); // the next name is at the back
     std::string resolved; // without links; empty is the root
@@ -88,9 +90,11 @@ std::string FollowLinks(const std::string& path, bool& procLink)
         resolved = cwd == std::string_view("/") ? std::string() : std::string(cwd);
     }
     int hops = 0;
+    bool stepsBack = false;
     while (!pending.empty()) {
         const std::string name = std::move(pending.back());
         pending.pop_back();
+        stepsBack = name == "." || name == "..";
         if (name == ".")
             continue;
         if (name == "..") {
@@ -102,10 +106,13 @@ std::string FollowLinks(const std::string& path, bool& procLink)
             procLink = true;
             return current;
         }
-        struct stat st { };
+        struct stat& st = last;
         if (::lstat(current.c_str(), &st) != 0) {
-            if (errno == ENOENT && pending.empty())
+            if (errno == ENOENT && pending.empty()) {
+                if (found)
+                    *found = {};
                 return current;
+            }
             throw EFileError(pending.empty() ? "Cannot open" : "Cannot open the folder", current, errno);
         }
         if (S_ISLNK(st.st_mode)) {
@@ -127,7 +134,13 @@ std::string FollowLinks(const std::string& path, bool& procLink)
             throw EFileError("Cannot open the folder", current, ENOTDIR);
         resolved = current;
     }
-    return resolved.empty() ? "/" : resolved;
+    const std::string result = resolved.empty() ? "/" : resolved;
+    // A path such as "dir/.." or "/" ends on a folder that was not looked at last.
+    if (found && (last.st_mode == 0 || stepsBack) && ::lstat(result.c_str(), &last) != 0)
+        throw EFileError("Cannot open", result, errno);
+    if (found)
+        *found = last;
+    return result;
 }
 
 // A test switch: behaves as a file system without unnamed temporary files, so that the named
@@ -173,10 +186,14 @@ std::string TempPrefix()
 
 std::string RandomTempName()
 {
-    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    // 64 letters: six random bytes give six letters in one call, without bias.
+    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_.";
+    static_assert(sizeof kLetters - 1 == 64);
+    unsigned char random[6];
+    SecureRandomBytes(random, sizeof random);
     std::string name = TempPrefix();
-    for (int i = 0; i < 6; ++i)
-        name += kLetters[SecureRandomBelow(sizeof kLetters - 1)];
+    for (const unsigned char r : random)
+        name += kLetters[r % 64];
     return name;
 }
 
@@ -202,7 +219,7 @@ pid_t LeftoverOwner(std::string_view name, std::string_view host)
     if (name.size() != host.size() + 7 || !name.starts_with(host) || name[host.size()] != '-')
         return 0;
     for (const char c : name.substr(host.size() + 1)) {
-        if (!std::isalnum(static_cast<unsigned char>(c)))
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '.')
             return 0;
     }
     return pid;
@@ -239,6 +256,8 @@ std::vector<std::string> AttributeNames(const std::string& path)
                 return {};
             throw EFileError("Cannot read the extended attributes of", path, errno);
         }
+        if (size == 0)
+            return {};
         std::vector<char> list(static_cast<size_t>(size));
         const ssize_t got = ::listxattr(path.c_str(), list.data(), list.size());
         if (got < 0 && errno == ERANGE)
@@ -268,9 +287,9 @@ bool UserSettable(const std::string& name)
 TAtomicFile::TAtomicFile(std::string target, std::optional<mode_t> mode)
 {
     bool procLink = false;
-    target_ = FollowLinks(target, procLink);
+    struct stat st { };
+    target_ = FollowLinks(target, procLink, &st);
     if (procLink) {
-        struct stat st { };
         OpenWriteThrough(target, ::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode));
         target_ = std::move(target);
         return;
@@ -279,8 +298,7 @@ TAtomicFile::TAtomicFile(std::string target, std::optional<mode_t> mode)
     if (folder_.empty())
         folder_ = "/";
 
-    struct stat st { };
-    if (::lstat(target_.c_str(), &st) == 0) {
+    if (st.st_mode != 0) {
         if (S_ISDIR(st.st_mode))
             throw EFileError("Cannot write", target_, EISDIR);
         if (!S_ISREG(st.st_mode)) {

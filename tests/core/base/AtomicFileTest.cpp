@@ -7,9 +7,11 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <future>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <thread>
@@ -19,6 +21,8 @@ namespace lw {
 namespace {
 
 namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
 using test::ReadFileBytes;
 using test::TempDir;
 using test::WriteFileBytes;
@@ -188,6 +192,208 @@ TEST(AtomicFile, OutputsThatAreNotRegularFilesAreWrittenThrough)
     EXPECT_EQ(::lseek(fd, 0, SEEK_END), 3); // the descriptor sees the new bytes
     ::close(fd);
     EXPECT_EQ(ReadFileBytes(dir.File("held.txt")), "new");
+}
+
+// Another local user's link planted in a shared folder must not send our output into a file
+// of someone else's: followed only where the kernel's protection (fs.protected_symlinks) would
+// follow it, whatever this machine's setting.
+TEST(AtomicFile, LinksInASharedStickyFolderFollowedOnlyWhereTheKernelWould)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give links to other users";
+    constexpr uid_t kSelf = 0, kOther = 4242, kFolderOwner = 4343;
+    const struct {
+        const char* label;
+        mode_t folderMode;
+        uid_t folderOwner;
+        uid_t linkOwner;
+        bool followed;
+    } cases[] {
+        { "another user's link in a sticky folder everyone may write", 01777, kSelf, kOther, false },
+        { "the same link met as a folder on the way", 01777, kSelf, kOther, false },
+        { "the folder owner's link", 01777, kFolderOwner, kFolderOwner, true },
+        { "our own link in another user's shared folder", 01777, kFolderOwner, kSelf, true },
+        { "another user's link in a folder that is not sticky", 0777, kSelf, kOther, true },
+        { "another user's link in a sticky folder that only its group may write", 01775, kSelf, kOther, true },
+    };
+    for (const auto& c : cases) {
+        const bool asFolder = std::string_view(c.label).find("folder on the way") != std::string_view::npos;
+        TempDir dir;
+        fs::create_directory(dir.Path() / "victim");
+        const std::string victim = dir.File("victim/notes.txt");
+        WriteFileBytes(victim, "the victim's notes");
+        const fs::path shared = dir.Path() / "shared";
+        fs::create_directory(shared);
+        ASSERT_EQ(::chown(shared.c_str(), c.folderOwner, 0), 0);
+        ASSERT_EQ(::chmod(shared.c_str(), c.folderMode), 0);
+        const fs::path link = shared / (asFolder ? "photos" : "out.jpg");
+        fs::create_symlink(asFolder ? dir.Path() / "victim" : fs::path(victim), link);
+        ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, 0), 0);
+        const std::string output = asFolder ? (link / "notes.txt").string() : link.string();
+
+        if (c.followed) {
+            ReplaceFileContents(output, "written");
+            EXPECT_EQ(ReadFileBytes(victim), "written") << c.label;
+        } else {
+            try {
+                ReplaceFileContents(output, "written");
+                ADD_FAILURE() << c.label << ": written through the link";
+            } catch (const EFileError& e) {
+                EXPECT_THAT(e.what(), HasSubstr("symbolic link of another user in a shared folder")) << c.label;
+            }
+            EXPECT_EQ(ReadFileBytes(victim), "the victim's notes") << c.label;
+            EXPECT_EQ(FilesIn(dir.Path() / "victim"), std::vector<std::string> { "notes.txt" }) << c.label;
+        }
+        EXPECT_TRUE(fs::is_symlink(link)) << c.label;
+    }
+}
+
+// Sets an environment variable while it lives.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, bool set)
+        : name_(name)
+    {
+        if (const char* old = ::getenv(name))
+            old_ = old;
+        if (set)
+            ::setenv(name, "1", 1);
+        else
+            ::unsetenv(name);
+    }
+    ~ScopedVariable()
+    {
+        if (old_)
+            ::setenv(name_, old_->c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+// Where the file system has no unnamed temporary files (FUSE, some network file systems).
+constexpr char kNoTmpfile[] = "LANTERNWICK_TEST_NO_TMPFILE";
+
+TEST(AtomicFile, AFileThatAppearsDuringTheWriteIsLeftAloneAndTheWriteRefused)
+{
+    for (const bool named : { false, true }) {
+        ScopedVariable road(kNoTmpfile, named);
+        TempDir dir;
+        const std::string path = dir.File("new.jpg");
+        TAtomicFile file(path);
+        file.Stream().Write("ours");
+        WriteFileBytes(path, "theirs");
+        try {
+            file.Commit();
+            ADD_FAILURE() << "named " << named << ": the file that appeared was replaced";
+        } catch (const EFileError& e) {
+            EXPECT_THAT(e.what(), HasSubstr("appeared while the new one was being written")) << named;
+        }
+        EXPECT_EQ(ReadFileBytes(path), "theirs") << named;
+        EXPECT_EQ(FilesIn(dir.Path()), std::vector<std::string> { "new.jpg" }) << named;
+    }
+}
+
+// A kill -9 leaves a named temporary file where there are no unnamed ones (and, for a moment,
+// between the link and the rename of a replacement). Its name says whose it is, and the next
+// write into the folder removes it once that process is gone; anything else stays.
+TEST(AtomicFile, TemporariesOfKilledWritersAreRemovedByTheNextWriteAndNothingElse)
+{
+    ScopedVariable road(kNoTmpfile, true);
+    TempDir dir;
+    const std::string path = dir.File("picture.jpg");
+    WriteFileBytes(path, "old");
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        TAtomicFile file(path);
+        file.Stream().Write(std::string(1 << 20, 'n'));
+        (void)!::write(ready[1], "x", 1);
+        ::pause();
+        ::_exit(0);
+    }
+    char c;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    ::kill(writer, SIGKILL);
+    ASSERT_EQ(::waitpid(writer, nullptr, 0), writer);
+    ::close(ready[0]);
+    ::close(ready[1]);
+
+    const std::string deadPrefix = ".lw-" + std::to_string(writer) + "-";
+    std::vector<std::string> names = FilesIn(dir.Path());
+    ASSERT_EQ(names.size(), 2u);
+    ASSERT_THAT(names[0], StartsWith(deadPrefix));
+    const std::string host = names[0].substr(deadPrefix.size(), names[0].size() - deadPrefix.size() - 7);
+    const std::vector<std::string> kept {
+        ".lw-" + std::to_string(::getppid()) + "-" + host + "-Ab3dE9", // a process that runs
+        deadPrefix + "elsewhere.example.org-Ab3dE9", // another machine's process
+        ".lw-Ab3dE9", // an older naming, which says nothing of its process
+        deadPrefix + host + "-Ab3dE9.jpg", // not of our naming
+    };
+    for (const auto& name : kept)
+        WriteFileBytes(dir.File(name), "x");
+
+    // The next write on either road, unnamed (a replacement) or named.
+    for (const bool named : { false, true }) {
+        ScopedVariable nextRoad(kNoTmpfile, named);
+        WriteFileBytes(dir.File(deadPrefix + host + "-Zz9Yy8"), "left by the link before a rename");
+        ReplaceFileContents(path, "new");
+        std::vector<std::string> expected = kept;
+        expected.push_back("picture.jpg");
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(FilesIn(dir.Path()), expected) << "named " << named;
+        EXPECT_EQ(ReadFileBytes(path), "new");
+    }
+}
+
+// A file system that cannot keep a mode, an owner or an attribute (FAT through FUSE) still
+// takes the picture; one that cannot take the data does not, and the old file stays.
+TEST(AtomicFile, WhatTheFileSystemCannotKeepIsLeftOutButTheDataMustBeWritten)
+{
+    const struct {
+        const char* label;
+        long call;
+        int error;
+        bool written;
+    } cases[] {
+        { "no modes", SYS_fchmod, ENOSYS, true },
+        { "no modes here", SYS_fchmod, EOPNOTSUPP, true },
+        { "a mode it cannot store", SYS_fchmod, EPERM, true },
+        { "no owners", SYS_fchown, ENOSYS, true },
+        { "no extended attributes", SYS_fsetxattr, EOPNOTSUPP, true },
+        { "no list of attributes", SYS_listxattr, ENOSYS, true },
+        { "no room for the data", SYS_pwrite64, ENOSPC, false },
+        { "the data cannot be flushed", SYS_fsync, EIO, false },
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const std::string path = dir.File("picture.jpg");
+        WriteFileBytes(path, "old");
+        ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+        (void)::setxattr(path.c_str(), "user.origin", "camera", 6, 0);
+        if (::geteuid() == 0)
+            ASSERT_EQ(::chown(path.c_str(), 4242, 4343), 0); // so that the owner is set too
+        const int code = test::InChild([&] {
+            if (!test::FailSystemCall(c.call, c.error))
+                return 2;
+            try {
+                ReplaceFileContents(path, "new");
+                return 0;
+            } catch (const EFileError&) {
+                return 1;
+            }
+        });
+        if (code == 2)
+            GTEST_SKIP() << "the kernel refuses a seccomp filter here";
+        EXPECT_EQ(code, c.written ? 0 : 1) << c.label;
+        EXPECT_EQ(ReadFileBytes(path), c.written ? "new" : "old") << c.label;
+        EXPECT_EQ(FilesIn(dir.Path()), std::vector<std::string> { "picture.jpg" }) << c.label;
+    }
 }
 
 TEST(RemoveOnInterrupt, InterruptRemovesWatchedFilesAndEndsTheProcessAsTheSignalWould)
