@@ -67,6 +67,10 @@ std::string Plain(Msg message)
         return "you have no key pair (keys create makes one)";
     case Msg::SourceAbsent:
         return "your public key file is missing or damaged; create a new key pair (keys create)";
+    case Msg::PictureReadOnly:
+        return "the picture is read-only, so it is not changed in place (give -o FILE, or allow writing to it first)";
+    case Msg::PictureTooLarge:
+        return "larger than the largest picture this program accepts (2147483647 bytes)";
     case Msg::KeyAlreadyEntered:
         return "this public key is already in the key list";
     case Msg::KeyArchived:

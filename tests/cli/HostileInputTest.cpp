@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <spawn.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -248,6 +249,62 @@ TEST(CliStandardInputPicture, ReadOnlyAsFarAsNeeded)
     }
 }
 
+// hide - refuses at its first bytes a standard input that is no JPEG picture, before keeping
+// anything of it; and a failure to keep it is told once, about standard input.
+TEST(CliStandardInputPicture, HideRefusesANonJpegAtOnceAndTellsAFailureOnce)
+{
+    LW_REQUIRE_ENGINE();
+    TempDir dir;
+    const std::string password = WritePasswordFile(dir, kPassword);
+    const std::string tmp = dir.File("tmp");
+    std::filesystem::create_directory(tmp);
+    const CommandResult zeros = CliInShell(
+        "TMPDIR=\"$2\" exec \"$0\" hide - -m x --password-file \"$1\" -o \"$2/../out.jpg\" < /dev/zero", { password, tmp });
+    EXPECT_EQ(zeros.exitCode, 1);
+    EXPECT_EQ(zeros.err, "lanternwick-cli: standard input: not a JPEG picture\n");
+    EXPECT_EQ(FilesIn(tmp), 0u);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("out.jpg")));
+
+    if (::mount("tmpfs", tmp.c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a small tmpfs here (needs root): the full spool is not tried";
+    struct Unmount {
+        std::string at;
+        ~Unmount() { ::umount(at.c_str()); }
+    } unmount { tmp };
+    const CommandResult full = CliInShell(
+        "{ cat \"$3\"; head -c 1000000 /dev/zero; } | TMPDIR=\"$2\" \"$0\" hide - -m x --password-file \"$1\" -o "
+        "\"$2/../out.jpg\"",
+        { password, tmp, FixturePath("baseline.jpg") });
+    EXPECT_EQ(full.exitCode, 1);
+    EXPECT_EQ(full.err,
+        "lanternwick-cli: standard input: cannot be kept in a temporary file (No space left on device)\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.File("out.jpg")));
+}
+
+// Another user's link planted in a shared sticky folder is not followed to write the output.
+TEST(CliSharedFolder, AnotherUsersLinkIsNotFollowed)
+{
+    LW_REQUIRE_ENGINE();
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give a link to another user";
+    TempDir dir;
+    const std::string password = WritePasswordFile(dir, kPassword);
+    const std::string victim = dir.File("notes.txt");
+    WriteFileBytes(victim, "the victim's notes");
+    const std::string shared = dir.File("shared");
+    std::filesystem::create_directory(shared);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const std::string link = shared + "/out.jpg";
+    std::filesystem::create_symlink(victim, link);
+    ASSERT_EQ(::lchown(link.c_str(), 4242, 4242), 0);
+    const CommandResult r
+        = Cli({ "hide", CopyFixture(dir, "baseline.jpg"), "-o", link, "-m", "x", "--password-file", password });
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_THAT(r.err, HasSubstr("symbolic link of another user in a shared folder"));
+    EXPECT_TRUE(IsOneLine(r.err));
+    EXPECT_EQ(ReadFileBytes(victim), "the victim's notes");
+}
+
 // Every text the program reads whole (a message, a password, a key file) is read no further
 // than the largest one that can be used: an endless input is refused instead of filling the
 // memory, and nothing is written.
@@ -359,9 +416,8 @@ bool WaitForDescriptorUnder(pid_t pid, const std::string& prefix)
     return false;
 }
 
-// Killed while it keeps standard input or its output in temporary files, the program leaves
-// nothing in the temporary folder: the spool has no name, and the scratch folder of an output
-// written through is removed on SIGTERM and SIGINT.
+// Killed while it keeps standard input or its output in temporary files, even by kill -9, the
+// program leaves nothing in the temporary folder: both have no name.
 TEST(CliInterrupted, LeavesNothingInTheTemporaryFolder)
 {
     LW_REQUIRE_ENGINE();
@@ -395,7 +451,7 @@ TEST(CliInterrupted, LeavesNothingInTheTemporaryFolder)
     const std::string fifo = dir.File("fifo");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const std::string source = CopyFixture(dir, "baseline.jpg");
-    for (const int signalNumber : { SIGTERM, SIGINT }) {
+    for (const int signalNumber : { SIGKILL, SIGTERM, SIGINT }) {
         const int devNull = ::open("/dev/null", O_RDWR);
         const pid_t pid = Spawn({ LW_CLI_PROGRAM, "hide", source, "-o", fifo, "-m", "x", "--password-file", password },
             tmp, devNull, devNull);

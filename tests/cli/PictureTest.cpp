@@ -344,6 +344,36 @@ TEST(CliHide, ReadOnlyFolderLeavesNothingBehind)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.File("locked")), {}), 1) << "no file left behind";
 }
 
+// In place, a picture without any write permission bit is refused (root included) and one
+// with other hard links is rewritten with a note that those names still show the old picture.
+TEST(CliHide, ReadOnlyPictureRefusedAndOtherHardLinksNamed)
+{
+    LW_REQUIRE_ENGINE();
+    TempDir dir;
+    const std::string passwordFile = WritePasswordFile(dir, kPassword);
+    const std::string original = ReadFileBytes(FixturePath("baseline.jpg"));
+
+    const std::string readOnly = CopyFixture(dir, "baseline.jpg", "read-only.jpg");
+    ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
+    const CommandResult refused = Cli({ "hide", readOnly, "-m", "text", "--password-file", passwordFile });
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.err,
+        "lanternwick-cli: " + readOnly
+            + ": the picture is read-only, so it is not changed in place (give -o FILE, or allow writing to it "
+              "first)\n");
+    EXPECT_EQ(ReadFileBytes(readOnly), original);
+
+    const std::string linked = CopyFixture(dir, "baseline.jpg", "linked.jpg");
+    std::filesystem::create_hard_link(linked, dir.File("other-name.jpg"));
+    const CommandResult noted = Cli({ "hide", linked, "-m", "text", "--password-file", passwordFile });
+    EXPECT_EQ(noted.exitCode, 0) << noted.err;
+    EXPECT_THAT(noted.err,
+        MatchesRegex("lanternwick-cli: .*linked.jpg: message hidden .*\n"
+                     "lanternwick-cli: .*linked.jpg: note: 1 other name \\(a hard link\\) still shows the old "
+                     "picture\n"));
+    EXPECT_EQ(ReadFileBytes(dir.File("other-name.jpg")), original);
+}
+
 // A picture hidden by the terminal program is shown by the engine as the desktop program
 // calls it, and the other way round.
 TEST(CliAndEngine, SymmetricPicturesCrossBothWays)

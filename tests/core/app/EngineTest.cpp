@@ -183,6 +183,44 @@ TEST(Engine, HideIntoADestinationLeavesThePictureAlone)
     EXPECT_EQ(ShowSymmetric(pic, "secret").message, Msg::NoMessage);
 }
 
+// A picture without any write permission bit is not rewritten in place, not even by root; a
+// copy of it may be made. In place, other hard links of the picture keep naming the old one
+// (the new picture is put in place by a rename), and the result says how many there are.
+TEST(Engine, ReadOnlyPicturesStayAndOtherHardLinksAreCounted)
+{
+    const struct {
+        const char* label;
+        mode_t mode;
+        int extraLinks;
+        bool toCopy;
+        Outcome outcome;
+        uint64_t otherLinks;
+    } cases[] {
+        {"read-only, in place", 0444, 0, false, Outcome::Refused, 0},
+        {"read-only for all but a group, in place", 0404, 0, false, Outcome::Refused, 0},
+        {"read-only, into a copy", 0444, 0, true, Outcome::Done, 0},
+        {"owner may write, in place", 0644, 0, false, Outcome::Done, 0},
+        {"two other names, in place", 0644, 2, false, Outcome::Done, 2},
+        {"other names, into a copy", 0644, 1, true, Outcome::Done, 0},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const std::string pic = CopyFixture(dir, "baseline.jpg");
+        const std::string before = ReadFileBytes(pic);
+        for (int i = 0; i < c.extraLinks; ++i)
+            fs::create_hard_link(pic, dir.File("link" + std::to_string(i) + ".jpg"));
+        ASSERT_EQ(::chmod(pic.c_str(), c.mode), 0);
+        const HideResult r = HideSymmetric(pic, "text", "secret", c.toCopy ? dir.File("copy") : std::string());
+        EXPECT_EQ(r.outcome, c.outcome) << c.label << ": " << r.reason;
+        EXPECT_EQ(r.otherLinks, c.otherLinks) << c.label;
+        if (c.outcome == Outcome::Refused)
+            EXPECT_EQ(r.message, Msg::PictureReadOnly) << c.label;
+        EXPECT_EQ(ReadFileBytes(pic) == before, c.toCopy || c.outcome != Outcome::Done) << c.label;
+        for (int i = 0; i < c.extraLinks; ++i)
+            EXPECT_TRUE(ReadFileBytes(dir.File("link" + std::to_string(i) + ".jpg")) == before) << c.label;
+    }
+}
+
 TEST(Engine, HideCancelledOnceTheChecksPassedWritesNothing)
 {
     TempDir dir;
@@ -476,29 +514,44 @@ TEST(Engine, HideKilledAtAnyMomentLeavesOldOrNewPictureAndNothingElse)
     ASSERT_TRUE(HideSymmetric(pic, "kill me", "secret").ok());
     const auto took = std::chrono::steady_clock::now() - start;
 
+    auto names = [&] {
+        std::vector<std::string> found;
+        for (const auto& e : fs::directory_iterator(dir.Path()))
+            found.push_back(e.path().filename().string());
+        return found;
+    };
     int sawOld = 0, sawNew = 0;
-    for (const int signalNumber : {SIGKILL, SIGINT, SIGTERM}) {
-        for (const double fraction : {0.0, 0.1, 0.3, 0.5, 0.8, 1.2}) {
-            test::WriteFileBytes(pic, before);
-            const pid_t child = ::fork();
-            ASSERT_GE(child, 0);
-            if (child == 0) {
-                HideSymmetric(pic, "kill me", "secret");
-                ::_exit(0);
+    // Also where the file system has no unnamed temporary files (a switch for tests): a
+    // kill -9 then leaves a named one, which the next write into the folder removes.
+    for (const bool named : {false, true}) {
+        if (named)
+            ::setenv("LANTERNWICK_TEST_NO_TMPFILE", "1", 1);
+        for (const int signalNumber : {SIGKILL, SIGINT, SIGTERM}) {
+            for (const double fraction : {0.0, 0.1, 0.3, 0.5, 0.8, 1.2}) {
+                test::WriteFileBytes(pic, before);
+                const pid_t child = ::fork();
+                ASSERT_GE(child, 0);
+                if (child == 0) {
+                    HideSymmetric(pic, "kill me", "secret");
+                    ::_exit(0);
+                }
+                std::this_thread::sleep_for(took * fraction);
+                ::kill(child, signalNumber);
+                int status = 0;
+                ASSERT_EQ(::waitpid(child, &status, 0), child);
+                const std::string where = std::string(named ? "named, " : "") + std::to_string(signalNumber) +
+                                          " at " + std::to_string(fraction);
+                if (!named || signalNumber != SIGKILL)
+                    EXPECT_EQ(names(), std::vector<std::string>{"large.jpg"}) << where;
+                const std::string now = ReadFileBytes(pic);
+                EXPECT_TRUE(now == before || now == after) << where;
+                sawOld += now == before;
+                sawNew += now == after;
+                EXPECT_TRUE(HideSymmetric(pic, "a later write", "secret").ok()) << where;
+                EXPECT_EQ(names(), std::vector<std::string>{"large.jpg"}) << where << ", after a later write";
             }
-            std::this_thread::sleep_for(took * fraction);
-            ::kill(child, signalNumber);
-            int status = 0;
-            ASSERT_EQ(::waitpid(child, &status, 0), child);
-            std::vector<std::string> names;
-            for (const auto& e : fs::directory_iterator(dir.Path()))
-                names.push_back(e.path().filename().string());
-            EXPECT_EQ(names, std::vector<std::string>{"large.jpg"}) << signalNumber << " at " << fraction;
-            const std::string now = ReadFileBytes(pic);
-            EXPECT_TRUE(now == before || now == after) << signalNumber << " at " << fraction;
-            sawOld += now == before;
-            sawNew += now == after;
         }
+        ::unsetenv("LANTERNWICK_TEST_NO_TMPFILE");
     }
     // Informational: how the kills fell.
     std::cout << "old picture " << sawOld << " times, new picture " << sawNew << " times\n";

@@ -3,13 +3,16 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <future>
+#include <random>
 
+#include "core/base/AtomicFile.h"
 #include "core/base/Errors.h"
 #include "core/jpeg/TJPGComment.h"
 #include "support/TestSupport.h"
@@ -418,6 +421,49 @@ TEST(JPGComment, MultiPictureOffsetsFollowTheChangeInSize)
     WriteCommentOf(path, "abc");
     const std::string now = ReadFileBytes(path);
     EXPECT_EQ(now.substr(0, 158), broken.substr(0, 158));
+}
+
+// The image data is copied in chunks, each handed to the disk as it is done: whatever its
+// length against the chunk's, on every road (in the kernel, through the buffer where the file
+// system has no in-kernel copy, and where the disk takes no early writeback), the copy holds
+// every byte in its place.
+TEST(JPGComment, ImageDataOfAnyLengthIsCopiedWholeInChunks)
+{
+    const Picture& baseline = kPictures[0];
+    const std::string original = ReadFileBytes(test::FixturePath(baseline.name));
+    const int64_t imageData = static_cast<int64_t>(original.size()) - int64_t(baseline.frame);  // and a bit more
+    const struct {
+        const char* label;
+        long call;  // made to fail; 0: none
+    } roads[] {
+        {"copy in the kernel", 0},
+        {"copy through the buffer", SYS_copy_file_range},
+        {"no early writeback", SYS_sync_file_range},
+    };
+    std::mt19937 random(7);
+    for (const int64_t length : {imageData, kCopyChunkBytes + 1, 2 * kCopyChunkBytes + 12345}) {
+        // Behind the picture's own image data, bytes that tell every position from the others.
+        std::string tail(static_cast<size_t>(length - imageData), '\0');
+        for (char& c : tail)
+            c = static_cast<char>(random());
+        const std::string source = original + tail;
+        const std::string expected = Expected(baseline, original, "abc") + tail;
+        for (const auto& road : roads) {
+            TempDir dir;
+            const std::string path = dir.File("picture.jpg");
+            WriteFileBytes(path, source);
+            const int code = test::InChild([&] {
+                if (road.call != 0 && !test::FailSystemCall(road.call, ENOSYS))
+                    return 2;
+                WriteCommentOf(path, "abc");
+                return ReadFileBytes(path) == expected ? 0 : 1;
+            });
+            if (code == 2)
+                GTEST_SKIP() << "the kernel refuses a seccomp filter here";
+            EXPECT_EQ(code, 0) << road.label << ", " << length << " bytes";
+            EXPECT_EQ(FilesIn(dir), std::vector<std::string>{"picture.jpg"}) << road.label;
+        }
+    }
 }
 
 // A FIFO is written front to back: the multi-picture index, which a file gets patched after
