@@ -24,6 +24,8 @@
 #include <QToolButton>
 #include <sys/stat.h>
 
+#include <filesystem>
+
 using lw::Language;
 using lw::Msg;
 using lw::gui::MainWindow;
@@ -258,6 +260,52 @@ private slots:
             for (const Msg id : { Msg::HiddenWithPassword, Msg::HiddenForKeyPair })
                 QVERIFY2(text.contains(Message(id, language)), qPrintable(Message(id, language)));
         }
+    }
+
+    // In place, a read-only picture is refused with our own message, also for root, and a
+    // picture with other hard links is rewritten with a report line that names them.
+    void inPlaceHideOfAReadOnlyOrHardLinkedPicture()
+    {
+        LW_REQUIRE_ENGINE();
+        WindowHarness h;
+        MainWindow& w = *h.window;
+        MainWindowControls& ui = *h.ui;
+        const QString readOnly = h.Picture("baseline.jpg", "read-only.jpg");
+        QVERIFY(QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        const QString linked = h.Picture("baseline.jpg", "linked.jpg");
+        const QString otherName = QFileInfo(linked).dir().filePath(QStringLiteral("other-name.jpg"));
+        std::filesystem::create_hard_link(linked.toStdString(), otherName.toStdString());
+        auto hide = [&](const QString& picture) {
+            h.Open(picture);
+            ui.textEdit->setPlainText(QStringLiteral("text"));
+            ui.passwordEdit->setText(QStringLiteral("secret"));
+            ui.hideButton->click();
+        };
+
+        hide(readOnly);
+        ui.frenchButton->click();
+        hide(readOnly);
+        QCOMPARE(h.services.Texts(),
+            QStringList({
+                QStringLiteral("This picture is read-only: it is not changed in place (give a destination name, or "
+                               "allow writing to it first)"),
+                QStringLiteral("Cette image est en lecture seule : elle n'est pas modifiée sur place (donnez un nom "
+                               "de destination, ou autorisez d'abord l'écriture)"),
+            }));
+        QCOMPARE(h.services.boxes.back().kind, BoxKind::Error);
+        QVERIFY(!w.hidden());
+        QVERIFY(Unlocked(ui));
+        QCOMPARE(QFileInfo(readOnly).size(), 3464);
+
+        h.services.Forget();
+        hide(linked);
+        QTRY_VERIFY_WITH_TIMEOUT(!h.services.boxes.empty(), kTickWait);
+        QCOMPARE(h.services.boxes.back().kind, BoxKind::Information);
+        QVERIFY2(h.services.LastText().endsWith(
+                     QStringLiteral("\nD'autres noms de ce fichier (liens physiques) montrent encore l'ancienne image : 1")),
+            qPrintable(h.services.LastText()));
+        QCOMPARE(QFileInfo(otherName).size(), 3464);
+        QVERIFY(QFileInfo(linked).size() > 3464);
     }
 
     void symmetricHideThenShow_data()
