@@ -2,13 +2,56 @@
 # Usage: tools/check-deb.sh [FILE.deb]   (default: the package tools/make-deb.sh made)
 # Installs the package with apt-get on a clean Debian 12 made by debootstrap in a temporary
 # chroot, then checks that lanternwick-cli answers, that lanternwick starts under Xvfb and
-# leaves the user's folder alone, and runs lintian on the package. Needs root and the network
-# to the Debian mirror; takes a few minutes, so ./test does not run it.
+# leaves the user's folder alone, and runs lintian on the package (info tags included; the
+# tags we keep on purpose are overridden, each with its reason, in data/debian/lintian-overrides).
+# Needs root and the network to the Debian mirror this machine's apt uses (DEBIAN_MIRROR=URL
+# chooses another); takes a few minutes, so ./test does not run it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 deb=${1:-$(ls build/deb/lanternwick_*.deb | tail -n 1)}
 deb=$(readlink -f "$deb")
-mirror=${DEBIAN_MIRROR:-http://deb.debian.org/debian}
+suite=bookworm
+
+# The first mirror this machine's apt sources give for the suite itself (not its -updates or
+# -security siblings), in either the one-line or the deb822 format.
+apt_mirror() {
+  local files=() f
+  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
+    [[ -r $f ]] && files+=("$f")
+  done
+  ((${#files[@]})) || return 0
+  awk -v suite="$suite" '
+    function flush() {
+      if (deb && uris != "" && (" " suites " ") ~ (" " suite " ") && enabled && found == "") {
+        split(uris, u, " "); found = u[1]
+      }
+      deb = 0; uris = ""; suites = ""; enabled = 1
+    }
+    FNR == 1 { flush() }
+    FILENAME ~ /\.sources$/ {
+      if ($0 ~ /^[ \t]*$/) { flush(); next }
+      if ($0 ~ /^#/) next
+      key = tolower($1); sub(/^[^:]*:[ \t]*/, "")
+      if (key == "types:") deb = (" " $0 " ") ~ / deb /
+      else if (key == "uris:") uris = $0
+      else if (key == "suites:") suites = $0
+      else if (key == "enabled:") enabled = tolower($0) != "no"
+      next
+    }
+    $1 == "deb" && found == "" {
+      i = 2
+      if ($i ~ /^\[/) { while ($i !~ /\]$/) i++; i++ }
+      if ($(i + 1) == suite) found = $i
+    }
+    END { flush(); if (found != "") print found }
+  ' "${files[@]}"
+}
+mirror=${DEBIAN_MIRROR:-$(apt_mirror)}
+if [[ -z $mirror ]]; then
+  echo "no Debian mirror for $suite in this machine's apt sources; give one with DEBIAN_MIRROR=URL" >&2
+  exit 1
+fi
+echo "==> mirror $mirror"
 
 need=()
 command -v debootstrap >/dev/null || need+=(debootstrap)
@@ -18,6 +61,8 @@ if ((${#need[@]})); then
 fi
 
 root=$(mktemp -d /var/tmp/lanternwick-chroot.XXXXXX)
+# The chroot's / must be readable by apt's sandbox user (_apt), or apt fetches unsandboxed.
+chmod 755 "$root"
 cleanup() {
   for m in dev/pts dev proc sys; do
     mountpoint -q "$root/$m" && umount -l "$root/$m"
@@ -26,14 +71,14 @@ cleanup() {
 }
 trap cleanup EXIT
 
-echo "==> debootstrap bookworm into $root"
-debootstrap --variant=minbase bookworm "$root" "$mirror" >/dev/null
+echo "==> debootstrap $suite into $root"
+debootstrap --variant=minbase "$suite" "$root" "$mirror" >/dev/null
 mount --bind /dev "$root/dev"
 mount --bind /dev/pts "$root/dev/pts"
 mount -t proc proc "$root/proc"
 mount -t sysfs sysfs "$root/sys"
 cp /etc/resolv.conf "$root/etc/resolv.conf"
-cp "$deb" "$root/tmp/"
+install -m 644 "$deb" "$root/tmp/"
 in_root() { chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
   DEBIAN_FRONTEND=noninteractive "$@"; }
 
@@ -61,5 +106,7 @@ fi
 echo "lanternwick ran for 10 seconds and wrote nothing into the user's folder"
 
 echo "==> lintian"
-lintian --info "$deb"
+# -I: info tags too; --fail-on also stops at warnings, so a new tag is seen, and either mended or
+# overridden with its reason.
+lintian -I --info --fail-on error,warning,info "$deb"
 echo "==> package checked on a clean Debian 12"

@@ -8,6 +8,13 @@ tools/install-deps.sh
 build=build/deb
 # Debian's own compiler and linker flags, hardening included (dpkg-buildflags from dpkg-dev).
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+# Debian 12's dpkg does not add these two yet (later releases do): stack clash protection, and
+# control-flow protection where the compiler knows it for the machine (x86).
+extra=-fstack-clash-protection
+if echo 'int main(void){return 0;}' | ${CC:-cc} -fcf-protection -x c -o /dev/null - 2>/dev/null; then
+  extra+=" -fcf-protection"
+fi
+export DEB_CFLAGS_MAINT_APPEND=$extra DEB_CXXFLAGS_MAINT_APPEND=$extra
 flags() { echo "$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get "$1")"; }
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DLW_BENCH=OFF \
   -DCMAKE_C_FLAGS="$(flags CFLAGS)" -DCMAKE_CXX_FLAGS="$(flags CXXFLAGS)" \
