@@ -68,10 +68,8 @@ constexpr Pair kTable[] = {
     // The sizes are counted in bytes: octets in French.
     {Msg::ReportOldUnit, " bytes", " octets"},
     {Msg::ReportNewUnit, " bytes", " octets"},
-    {Msg::ReportOtherLinks, "
-Other names of this file (hard links) still show the old picture: ",
-     "
-D'autres noms de ce fichier (liens physiques) montrent encore l'ancienne image : "},
+    {Msg::ReportOtherLinks, "\nOther names of this file (hard links) still show the old picture: ",
+     "\nD'autres noms de ce fichier (liens physiques) montrent encore l'ancienne image : "},
     {Msg::SelectPicture, "Select a picture", "Sélectionnez une image"},
     {Msg::Failed, "The operation failed: ", "L'opération a échoué : "},
 };
