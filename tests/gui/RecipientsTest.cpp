@@ -5,8 +5,11 @@
 #include "core/keys/KeyFingerprint.h"
 #include "core/keys/KeyStore.h"
 #include "core/keys/SealedText.h"
+#include "gui/keys/KeyWindow.h"
+#include "gui/keys/KeyWindowLink.h"
 
 #include <QComboBox>
+#include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
 
@@ -100,6 +103,17 @@ private slots:
             QVERIFY(store.DeleteRecord(0).ok());
             QTRY_COMPARE_WITH_TIMEOUT(h.ui->recipientList->count(), i, kFollowWait);
         }
+    }
+
+    void anOpenKeyListFollowsToo()
+    {
+        WindowHarness h(false);
+        lw::gui::KeyWindow* keys = lw::gui::JoinKeyWindow(*h.window);
+        keys->showKeyList();
+        auto* table = keys->findChild<QTableWidget*>(QStringLiteral("keyTable"));
+        QVERIFY(lw::TKeyStore(h.window->keyFolder()).AddPublicKeyFile(Pkey(h, "ann", kAnn)).ok());
+        QTRY_COMPARE_WITH_TIMEOUT(table->rowCount(), 1, kFollowWait);
+        QCOMPARE(table->item(0, 0)->text(), QStringLiteral("Ann"));
     }
 
     void lookAlikeKeysShowTheirFingerprints()

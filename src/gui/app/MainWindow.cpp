@@ -153,7 +153,10 @@ MainWindow::MainWindow(DesktopServices& services, std::filesystem::path keyFolde
     // The recipient list follows the archive, whoever changes it: the terminal program,
     // another copy of the program, the start-up import.
     archiveWatch_ = new WatchedFile(ArchivePath(keyFolder_), this);
-    connect(archiveWatch_, &WatchedFile::changed, this, [this] { runHandler([this] { refreshRecipients(); }); });
+    connect(archiveWatch_, &WatchedFile::changed, this, [this] {
+        runHandler([this] { refreshRecipients(); });
+        emit keyArchiveChanged();
+    });
 
     connectControls();
     applyLanguage(Language::English);

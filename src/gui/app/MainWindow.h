@@ -86,6 +86,8 @@ signals:
     // At every Caps Lock refresh (a Caps Lock change and every activation): the key window
     // sets its two password captions.
     void capsLockShown(bool on);
+    // "Keys.dat" changed on the disk, whoever changed it; the recipient list already follows.
+    void keyArchiveChanged();
 
 protected:
     bool event(QEvent* event) override;

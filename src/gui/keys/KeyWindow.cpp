@@ -255,6 +255,12 @@ void KeyWindow::showKeyList()
     activateWindow();
 }
 
+void KeyWindow::followArchive()
+{
+    if (isVisible() && page() == Page::KeyList)
+        loadKeyList();
+}
+
 void KeyWindow::showCreateKey()
 {
     showPage(Page::CreateKey);

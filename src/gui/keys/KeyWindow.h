@@ -52,6 +52,8 @@ public:
     // The key list, modeless beside the main window; it reloads "Keys.dat" whenever it
     // becomes active.
     void showKeyList();
+    // Reloads the key list when it is shown (the archive changed on the disk).
+    void followArchive();
     // The creation of the own key pair, modeless; the name and e-mail address of the last
     // pair created are filled in.
     void showCreateKey();

@@ -22,6 +22,7 @@ KeyWindow* JoinKeyWindow(MainWindow& window)
     QObject::connect(main, &MainWindow::languageChanged, keys, [keys] { keys->applyLanguage(); });
     QObject::connect(main, &MainWindow::capsLockShown, keys, [keys] { keys->refreshCapsLock(); });
     QObject::connect(keys, &KeyWindow::keysChanged, main, [main] { main->refreshRecipients(); });
+    QObject::connect(main, &MainWindow::keyArchiveChanged, keys, [keys] { keys->followArchive(); });
     return keys;
 }
 
