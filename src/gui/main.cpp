@@ -51,7 +51,9 @@ int main(int argc, char** argv)
         // A copy already running is brought to the front, and this one ends before showing
         // anything.
         lw::gui::TVrRunOnce guard(title);
-        if (guard.OtherCopyRunning())
+        guard.Services = &services;
+        guard.Loaded();
+        if (guard.Terminated())
             return 0;
         guard.OnRestore = [&window] { window.bringToFront(); };
 

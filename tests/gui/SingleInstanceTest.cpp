@@ -39,6 +39,7 @@ private slots:
     {
         // This test process is the first copy.
         TVrRunOnce first(QStringLiteral("Lanternwick"));
+        first.Loaded();
         QVERIFY(!first.OtherCopyRunning());
         int restored = 0;
         first.OnRestore = [&] { ++restored; };
@@ -85,6 +86,7 @@ private slots:
         QVERIFY(killed.waitForFinished(10000));
 
         TVrRunOnce next(QStringLiteral("Lanternwick"));
+        next.Loaded();
         QVERIFY(!next.OtherCopyRunning());
     }
 
@@ -123,6 +125,7 @@ private slots:
             QCOMPARE(TVrRunOnce::PrivateFolder(), c.expectedFolder);
             {
                 TVrRunOnce guard(QStringLiteral("Private"));
+                guard.Loaded();
                 QVERIFY2(!guard.OtherCopyRunning(), c.label);
                 const QString socket = TVrRunOnce::ServerName(QStringLiteral("Private"));
                 QVERIFY2(socket.startsWith(c.expectedFolder + u'/'), c.label);

@@ -86,6 +86,7 @@ private slots:
         qputenv("TMPDIR", root.Path().c_str());
         qputenv("XDG_RUNTIME_DIR", root.Path().c_str());
         lw::gui::TVrRunOnce running(QStringLiteral("Lanternwick"));
+        running.Loaded();
         QVERIFY(!running.OtherCopyRunning());
 
         const std::filesystem::path keys = root.Path() / "keys";

@@ -48,6 +48,12 @@ enum class Caption {
     OpenPictureFilter,
     FrenchHint, // the flag buttons' hints stay as they are in both languages
     EnglishHint,
+    // Accessible names of controls whose caption does not say their purpose on its own
+    RecipientName, // the recipient list, through its buddy label
+    MessageName, // the text box (its group box carries the live counter)
+    PictureName, // the read-only name of the opened picture
+    OpenPictureName,
+    PreviewTooLarge, // shown in the preview box instead of a picture
     EraseConfirm,
     EraseFailed,
     ReplaceFileConfirm, // HIDE into a destination that exists; the path follows

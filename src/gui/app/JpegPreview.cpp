@@ -14,14 +14,19 @@ namespace {
 // libjpeg's error exit must not return; the exception unwinds back to DecodePreview, which
 // owns every resource through RAII.
 struct DecodeError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+    DecodeError(const char* text, int code)
+        : std::runtime_error(text)
+        , code(code)
+    {
+    }
+    int code; // libjpeg's message code
 };
 
 [[noreturn]] void ThrowOnError(j_common_ptr info)
 {
     char text[JMSG_LENGTH_MAX];
     (*info->err->format_message)(info, text);
-    throw DecodeError(text);
+    throw DecodeError(text, info->err->msg_code);
 }
 
 void IgnoreWarning(j_common_ptr) {}
@@ -57,8 +62,11 @@ int PreviewScale(QSize picture, QSize target)
     return 8;
 }
 
-QImage DecodePreview(const std::string& path, QSize target)
+QImage DecodePreview(const std::string& path, QSize target, PreviewFault* fault)
 {
+    PreviewFault unused;
+    PreviewFault& why = fault ? *fault : unused;
+    why = PreviewFault::Undecodable;
     std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
     if (!file)
         return {};
@@ -66,8 +74,10 @@ QImage DecodePreview(const std::string& path, QSize target)
         Decompressor d;
         jpeg_stdio_src(&d.info, file.get());
         jpeg_read_header(&d.info, TRUE);
-        if (static_cast<long long>(d.info.image_width) * d.info.image_height > kMaxPreviewPixels)
+        if (static_cast<long long>(d.info.image_width) * d.info.image_height > kMaxPreviewPixels) {
+            why = PreviewFault::TooLarge;
             return {};
+        }
         const bool cmyk = d.info.jpeg_color_space == JCS_CMYK || d.info.jpeg_color_space == JCS_YCCK;
         d.info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBX;
         d.info.scale_num = PreviewScale(QSize(int(d.info.image_width), int(d.info.image_height)), target);
@@ -75,8 +85,10 @@ QImage DecodePreview(const std::string& path, QSize target)
         d.info.dct_method = JDCT_ISLOW;
         jpeg_start_decompress(&d.info);
         QImage image(int(d.info.output_width), int(d.info.output_height), QImage::Format_RGBX8888);
-        if (image.isNull())
+        if (image.isNull()) {
+            why = PreviewFault::TooLarge;
             return {};
+        }
         while (d.info.output_scanline < d.info.output_height) {
             JSAMPROW row = image.scanLine(int(d.info.output_scanline));
             jpeg_read_scanlines(&d.info, &row, 1);
@@ -99,8 +111,12 @@ QImage DecodePreview(const std::string& path, QSize target)
             }
         }
         jpeg_finish_decompress(&d.info);
+        why = PreviewFault::None;
         return image;
-    } catch (const DecodeError&) {
+    } catch (const DecodeError& e) {
+        // The memory bound stops the decoder where it would need a backing store.
+        if (e.code == JERR_NO_BACKING_STORE || e.code == JERR_OUT_OF_MEMORY || e.code == JERR_IMAGE_TOO_BIG)
+            why = PreviewFault::TooLarge;
         return {};
     }
 }

@@ -11,7 +11,9 @@ namespace lw::gui {
 // is never decoded at full size. A file that cannot be decoded gives a null image, and so
 // does a picture beyond the decoder's bounds (kMaxPreviewPixels, kMaxPreviewMemory): a few
 // kilobytes can claim a size whose decoding would take gigabytes.
-QImage DecodePreview(const std::string& path, QSize target);
+// Why there is no preview: the file does not decode, or the picture is beyond those bounds.
+enum class PreviewFault { None, Undecodable, TooLarge };
+QImage DecodePreview(const std::string& path, QSize target, PreviewFault* fault = nullptr);
 
 // Larger than the largest camera pictures (about 150 megapixels).
 constexpr long long kMaxPreviewPixels = 250'000'000;

@@ -86,8 +86,9 @@ QString RecipientText(const KeyRecord& record, bool lookAlike)
 
 QString WholeNumber(int64_t n)
 {
-    // Always grouped, also in the C locale, whose default leaves the separator out.
-    QLocale locale;
+    // The platform's separator, also while the French texts have made Qt's default locale
+    // French; always grouped, also in the C locale, whose default leaves the separator out.
+    QLocale locale = PlatformLocale();
     locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
     return locale.toString(qlonglong(n));
 }
@@ -124,6 +125,7 @@ MainWindow::MainWindow(DesktopServices& services, std::filesystem::path keyFolde
     font.setPixelSize(13);
     setFont(font);
 
+    ui_->preview->setWordWrap(true);
     ui_->hideButton->setIcon(HidePicture());
     ui_->showButton->setIcon(ShowPicture());
     ui_->frenchButton->setIcon(FrenchFlag());
@@ -159,6 +161,9 @@ MainWindow::MainWindow(DesktopServices& services, std::filesystem::path keyFolde
     });
 
     connectControls();
+    // The window starts in English, and so do Qt's own texts and formats.
+    UseQtTexts(Language::English);
+    UseLocale(Language::English);
     applyLanguage(Language::English);
     updateEraseAction();
     // The form starts in asymmetric mode: its list shows the archive from the first moment.
@@ -176,8 +181,16 @@ void MainWindow::connectControls()
         connect(sender, signal, this, [this, handler] { runHandler([this, handler] { (this->*handler)(); }); });
     };
     Ui::MainWindow& ui = *ui_;
-    on(ui.asymmetricButton, &QRadioButton::clicked, &MainWindow::chooseAsymmetric);
-    on(ui.symmetricButton, &QRadioButton::clicked, &MainWindow::chooseSymmetric);
+    // The mode follows the buttons' state, whoever changed it: a click, the keyboard or
+    // assistive software, which toggles a button without clicking it.
+    auto onChecked = [this](QRadioButton* button, void (MainWindow::*handler)()) {
+        connect(button, &QRadioButton::toggled, this, [this, handler](bool checked) {
+            if (checked)
+                runHandler([this, handler] { (this->*handler)(); });
+        });
+    };
+    onChecked(ui.asymmetricButton, &MainWindow::chooseAsymmetric);
+    onChecked(ui.symmetricButton, &MainWindow::chooseSymmetric);
     on(ui.passwordEdit, &QLineEdit::textChanged, &MainWindow::updatePasswordCounter);
     on(ui.textEdit, &QPlainTextEdit::textChanged, &MainWindow::updateTextCounter);
     on(ui.pictureEdit, &QLineEdit::textChanged, &MainWindow::updateEraseAction);
@@ -187,6 +200,21 @@ void MainWindow::connectControls()
     on(ui.websiteLink, &TVrHyperLink::clicked, &MainWindow::openWebsite);
     on(ui.frenchButton, &QToolButton::clicked, &MainWindow::switchToFrench);
     on(ui.englishButton, &QToolButton::clicked, &MainWindow::switchToEnglish);
+    // Assistive software toggles a flag instead of clicking it: checking the other language
+    // switches to it, unchecking the language that is on leaves it on.
+    auto onFlag = [this](QToolButton* flag, Language flagLanguage, void (MainWindow::*handler)()) {
+        connect(flag, &QToolButton::toggled, this, [this, flag, flagLanguage, handler](bool checked) {
+            if (checked != (language_ == flagLanguage))
+                runHandler([this, flag, flagLanguage, handler] {
+                    if (flag->isChecked())
+                        (this->*handler)();
+                    else
+                        flag->setChecked(language_ == flagLanguage);
+                });
+        });
+    };
+    onFlag(ui.frenchButton, Language::French, &MainWindow::switchToFrench);
+    onFlag(ui.englishButton, Language::English, &MainWindow::switchToEnglish);
     on(ui.maskPasswordAction, &QAction::triggered, &MainWindow::toggleMaskedPassword);
     on(ui.erasePictureAction, &QAction::triggered, &MainWindow::erasePicture);
     on(ui.clearAllAction, &QAction::triggered, &MainWindow::clearAll);
@@ -264,6 +292,10 @@ void MainWindow::applyLanguage(Language language)
     ui.preview->setToolTip(t(Caption::Preview));
     ui.preview->setAccessibleName(t(Caption::Preview));
     ui.textGroup->setTitle(t(Caption::TextFresh));
+    if (previewTooLarge_) {
+        ui.preview->setText(t(Caption::PreviewTooLarge));
+        ui.preview->setAccessibleDescription(ui.preview->text());
+    }
     ui.hideButton->setText(t(Caption::Hide));
     ui.hideButton->setAccessibleName(t(Caption::Hide));
     place(ui.hideButton, Caption::Hide);
@@ -271,6 +303,31 @@ void MainWindow::applyLanguage(Language language)
     ui.showButton->setAccessibleName(t(Caption::Show));
     place(ui.showButton, Caption::Show);
     showRecipientHint(language);
+
+    // Names that say each control's purpose and stay as they are while the user works;
+    // the live counters are the boxes' descriptions (describeCounters).
+    ui.asymmetricButton->setAccessibleName(t(Caption::Asymmetric));
+    ui.symmetricButton->setAccessibleName(t(Caption::Symmetric));
+    ui.recipientLabel->setText(t(Caption::RecipientName));
+    ui.passwordEdit->setAccessibleName(t(Caption::Password));
+    ui.textEdit->setAccessibleName(t(Caption::MessageName));
+    ui.pictureEdit->setAccessibleName(t(Caption::PictureName));
+    ui.openButton->setAccessibleName(t(Caption::OpenPictureName));
+    ui.destinationEdit->setAccessibleName(t(Caption::DestinationName));
+    ui.websiteLink->setAccessibleName(t(Caption::Website).remove(u'&'));
+    ui.frenchButton->setChecked(language == Language::French);
+    ui.englishButton->setChecked(language == Language::English);
+    describeCounters();
+}
+
+void MainWindow::describeCounters()
+{
+    auto describe = [](QWidget* box, const QString& counter) {
+        if (box->accessibleDescription() != counter)
+            box->setAccessibleDescription(counter);
+    };
+    describe(ui_->passwordEdit, ui_->passwordGroup->title());
+    describe(ui_->textEdit, ui_->textGroup->title());
 }
 
 void MainWindow::showRecipientHint(Language language)
@@ -285,8 +342,10 @@ void MainWindow::setLanguage(Language language)
 {
     language_ = language;
     applyLanguage(language);
-    // Qt's own texts (message-box buttons, the file dialog) speak the same language.
+    // Qt's own texts (message-box buttons, the file dialog) and its dates speak the same
+    // language.
     UseQtTexts(language);
+    UseLocale(language);
     // The counters keep telling what the boxes hold, in the new language.
     updatePasswordCounter();
     if (!ui_->textEdit->toPlainText().isEmpty())
@@ -313,6 +372,9 @@ template <class Body> void MainWindow::runHandler(Body&& body)
         }
         --handlerDepth_;
     }
+    // The counters live in the group boxes' titles, which many handlers set.
+    if (handlerDepth_ == 0)
+        describeCounters();
 }
 
 void MainWindow::modalWindowClosed()
@@ -374,7 +436,7 @@ QString MainWindow::statusText() const
 
 void MainWindow::setStatus(const QString& text)
 {
-    ui_->statusText->setText(text);
+    ui_->statusText->SetStatus(text);
     ui_->statusText->repaint();
 }
 
@@ -399,7 +461,9 @@ void MainWindow::showPlaceholder()
 
 void MainWindow::clearPreview()
 {
+    previewTooLarge_ = false;
     ui_->preview->clear();
+    ui_->preview->setAccessibleDescription(QString());
 }
 
 void MainWindow::setLocked(bool locked)
@@ -430,15 +494,15 @@ void MainWindow::checkMode(CipherMode mode)
 {
     // Symmetric mode is chosen again only when it changes; asymmetric mode every time, which
     // reloads the recipient list.
+    // Checking a button that was not checked runs its handler (toggled).
     if (mode == CipherMode::Symmetric) {
-        if (!ui_->symmetricButton->isChecked()) {
-            ui_->symmetricButton->setChecked(true);
-            chooseSymmetric();
-        }
+        ui_->symmetricButton->setChecked(true);
         return;
     }
-    ui_->asymmetricButton->setChecked(true);
-    chooseAsymmetric();
+    if (ui_->asymmetricButton->isChecked())
+        chooseAsymmetric();
+    else
+        ui_->asymmetricButton->setChecked(true);
 }
 
 void MainWindow::activate()
@@ -486,7 +550,14 @@ void MainWindow::loadPicture(const QString& path)
     clearPreview();
     const qreal ratio = devicePixelRatioF();
     const QSize shown = ui_->preview->size();
-    const QImage decoded = DecodePreview(picturePath_.toStdString(), shown * ratio);
+    PreviewFault fault = PreviewFault::None;
+    const QImage decoded = DecodePreview(picturePath_.toStdString(), shown * ratio, &fault);
+    if (fault == PreviewFault::TooLarge) {
+        // Said rather than left empty: the picture itself is fine for HIDE and SHOW.
+        previewTooLarge_ = true;
+        ui_->preview->setText(Text(Caption::PreviewTooLarge, language_));
+        ui_->preview->setAccessibleDescription(ui_->preview->text());
+    }
     if (!decoded.isNull()) {
         // A stretched picture: it fills the preview whatever its proportions.
         QPixmap pixmap

@@ -119,6 +119,7 @@ private:
     void connectControls();
     void applyLanguage(Language language);
     void showRecipientHint(Language language);
+    void describeCounters();
     void setLanguage(Language language);
     void applyMasked(bool masked);
     void checkMode(CipherMode mode);
@@ -161,6 +162,7 @@ private:
     bool hidden_ = false;
     Language language_ = Language::English;
 
+    bool previewTooLarge_ = false;
     bool settingText_ = false;
     bool activated_ = false;
     bool activationDue_ = false;

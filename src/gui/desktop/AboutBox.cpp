@@ -58,6 +58,7 @@ QStringList AboutBox::OwnCredits()
         QStringLiteral("2026 &bOSPREYWORK"),
         QString(),
         QStringLiteral("&bv") + QString::fromLatin1(kVersion),
+        QStringLiteral("&b(") + QString::fromLatin1(kReleaseMonth) + u')',
         QString(),
         QStringLiteral("&bThe Lanternwick authors"),
         QString(),

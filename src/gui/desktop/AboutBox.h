@@ -27,7 +27,8 @@ public:
     // Shows the box modally, its texts in the language of this moment.
     void ShowModal(Language language);
 
-    // Product, maker and year, version, authors and web address, with their markup.
+    // Product, maker and year, version and release month, authors and web address, with
+    // their markup: nine lines.
     static QStringList OwnCredits();
 
 protected:

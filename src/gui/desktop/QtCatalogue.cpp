@@ -18,7 +18,36 @@ QTranslator* Installed()
     return app ? app->findChild<QTranslator*>(kCatalogueName, Qt::FindDirectChildrenOnly) : nullptr;
 }
 
+// The platform's default locale while ours is set, kept on the application like the
+// catalogue.
+const char* const kPlatformLocale = "lanternwick-platform-locale";
+
 } // namespace
+
+void UseLocale(Language language)
+{
+    auto* app = QCoreApplication::instance();
+    const QVariant kept = app ? app->property(kPlatformLocale) : QVariant();
+    if (language == Language::English) {
+        if (kept.isValid()) {
+            QLocale::setDefault(kept.value<QLocale>());
+            app->setProperty(kPlatformLocale, QVariant());
+        }
+        return;
+    }
+    const QLocale platform = kept.isValid() ? kept.value<QLocale>() : QLocale();
+    if (app && !kept.isValid())
+        app->setProperty(kPlatformLocale, QVariant::fromValue(platform));
+    QLocale::setDefault(
+        platform.language() == QLocale::French ? platform : QLocale(QLocale::French, QLocale::France));
+}
+
+QLocale PlatformLocale()
+{
+    const auto* app = QCoreApplication::instance();
+    const QVariant kept = app ? app->property(kPlatformLocale) : QVariant();
+    return kept.isValid() ? kept.value<QLocale>() : QLocale();
+}
 
 bool UseQtTexts(Language language)
 {

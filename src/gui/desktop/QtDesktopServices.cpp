@@ -4,6 +4,7 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QStandardPaths>
 #include <QUrl>
@@ -31,7 +32,22 @@ QMessageBox::StandardButton ShowPlainMessageBox(QWidget* parent, QMessageBox::Ic
     box.setTextFormat(Qt::PlainText);
     if (defaultButton != QMessageBox::NoButton)
         box.setDefaultButton(defaultButton);
+    // A box sized for a short text ("Bad password") is narrower than its title bar needs: the
+    // window manager would cut the title. A spacer across the box keeps room for it.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(QtDesktopServices::TitleRoom(title, box.font()), 0, QSizePolicy::Minimum,
+                          QSizePolicy::Fixed),
+            grid->rowCount(), 0, 1, grid->columnCount());
     return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+int QtDesktopServices::TitleRoom(const QString& title, const QFont& font)
+{
+    // Title bars use a larger, often bold font, and carry an icon and up to three buttons.
+    QFont bold = font;
+    bold.setBold(true);
+    const int text = QFontMetrics(bold).horizontalAdvance(title);
+    return text * 3 / 2 + 4 * QFontMetrics(bold).height() * 2;
 }
 
 void QtDesktopServices::ShowError(QWidget* parent, const QString& text)

@@ -2,6 +2,7 @@
 
 #include "gui/desktop/DesktopServices.h"
 
+#include <QFont>
 #include <QMessageBox>
 #include <QSettings>
 #include <memory>
@@ -38,6 +39,9 @@ public:
 
     // "Description|a;b" as the windows keep it, written the way Qt's dialogs read it.
     static QString QtFilter(const QString& filter);
+    // The width a message box keeps for its title bar: the title, in a title bar's larger
+    // bold font, beside the window manager's icon and buttons.
+    static int TitleRoom(const QString& title, const QFont& font);
 
 private:
     std::unique_ptr<QSettings> settings_;

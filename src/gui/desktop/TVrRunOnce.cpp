@@ -1,5 +1,9 @@
 #include "gui/desktop/TVrRunOnce.h"
 
+#include "gui/desktop/DesktopServices.h"
+#include "gui/desktop/QtDesktopServices.h"
+
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QLockFile>
@@ -63,7 +67,9 @@ QString TVrRunOnce::ServerName(const QString& title)
            QString::fromLatin1(QCryptographicHash::hash(title.toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
 }
 
-TVrRunOnce::TVrRunOnce(const QString& title, QObject* parent) : QObject(parent), name_(ServerName(title))
+TVrRunOnce::TVrRunOnce(const QString& title, QObject* parent) : QObject(parent), name_(ServerName(title)) {}
+
+void TVrRunOnce::Loaded()
 {
     // Without a private folder the guard would be a name others can take: no guard at all
     // is better than a start that someone else can block.
@@ -75,9 +81,22 @@ TVrRunOnce::TVrRunOnce(const QString& title, QObject* parent) : QObject(parent),
     lock_ = std::make_unique<QLockFile>(name_ + QStringLiteral(".lock"));
     lock_->setStaleLockTime(0);  // only a holder that no longer runs gives the lock up
     if (!lock_->tryLock(0)) {
-        // Held by a running copy, or not to be had at all: either way this copy ends.
+        // Held by a running copy, or not to be had at all: both count as a running copy.
         otherCopy_ = true;
-        AskRunningCopy();
+        if (OnExists)
+            OnExists(this);
+        if (RestorePrevInst)
+            AskRunningCopy();
+        if (Terminate) {
+            if (ShowMessage) {
+                if (Services)
+                    Services->ShowInformation(nullptr, MessageText);
+                else
+                    ShowPlainMessageBox(nullptr, QMessageBox::Information, QCoreApplication::applicationName(),
+                        MessageText);
+            }
+            terminated_ = true;
+        }
         return;
     }
     // A socket left by a copy that did not end cleanly is in the way of listening.

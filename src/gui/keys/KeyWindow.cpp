@@ -196,6 +196,12 @@ void KeyWindow::applyLanguage()
     ui_->createButton->setText(text(Caption::CreateKeyButton));
     ui_->maskPromptBox->setText(text(Caption::HidePassword));
     ui_->okButton->setText(text(Caption::PromptOk));
+    // Fixed names for screen readers; the counter and the Caps Lock marker are descriptions.
+    ui_->keyTable->setAccessibleName(text(Caption::KeyListTitle));
+    ui_->nameEdit->setAccessibleName(text(Caption::OwnerName));
+    ui_->emailEdit->setAccessibleName(text(Caption::OwnerEmail));
+    ui_->passwordEdit->setAccessibleName(text(Caption::Password));
+    ui_->promptEdit->setAccessibleName(text(Caption::EnterPassword));
     // The check boxes grow with the French caption, as the main window's controls do.
     if (const auto place = PlacementOf(Caption::HidePassword, host_.language()))
         for (QCheckBox* box : { ui_->maskPasswordBox, ui_->maskPromptBox })
@@ -207,6 +213,7 @@ void KeyWindow::refreshCapsLock()
 {
     const bool caps = host_.services.LockKeys().Read(LockKey::CapsLock).value_or(false);
     ui_->promptLabel->setText(text(caps ? Caption::EnterPasswordCaps : Caption::EnterPassword));
+    ui_->promptEdit->setAccessibleDescription(ui_->promptLabel->text());
     updatePasswordCaption();
 }
 
@@ -214,12 +221,12 @@ void KeyWindow::updatePasswordCaption()
 {
     const bool caps = host_.services.LockKeys().Read(LockKey::CapsLock).value_or(false);
     const int n = CharacterCount(ui_->passwordEdit->text());
-    if (n == 0) {
+    if (n == 0)
         ui_->passwordGroup->setTitle(text(caps ? Caption::PasswordCaps : Caption::Password));
-        return;
-    }
-    ui_->passwordGroup->setTitle(text(caps ? Caption::PasswordCapsCounter : Caption::PasswordCounter)
-        + QString::number(n) + text(n == 1 ? Caption::PasswordOneCharacter : Caption::PasswordCharacters));
+    else
+        ui_->passwordGroup->setTitle(text(caps ? Caption::PasswordCapsCounter : Caption::PasswordCounter)
+            + QString::number(n) + text(n == 1 ? Caption::PasswordOneCharacter : Caption::PasswordCharacters));
+    ui_->passwordEdit->setAccessibleDescription(ui_->passwordGroup->title());
 }
 
 void KeyWindow::maskPassword(bool masked)

@@ -1,6 +1,7 @@
 #include "gui/keys/StartupImport.h"
 
 #include "gui/desktop/DesktopServices.h"
+#include "gui/desktop/QtCatalogue.h"
 #include "gui/keys/KeyWindow.h"
 
 #include <cstdio>
@@ -13,6 +14,9 @@ int RunStartupImport(DesktopServices& services, const std::filesystem::path& key
     // language: the stored one is applied here, before the first text.
     const Language language
         = services.ReadInteger(QStringLiteral("Tongue")).value_or(1) == 2 ? Language::French : Language::English;
+    // Qt's own buttons and formats too: the box's OK is the toolkit's.
+    UseQtTexts(language);
+    UseLocale(language);
     KeyWindow keys({ services, keyFolder, [language] { return language; } });
     keys.showKeyList();
     const KeyOutcome outcome = keys.addKeyFile(path);
