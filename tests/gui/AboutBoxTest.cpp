@@ -7,6 +7,7 @@
 
 #include <QLabel>
 #include <QSignalSpy>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace lw::gui;
@@ -174,7 +175,16 @@ private slots:
         box.ApplyLanguage(lw::Language::English);
         QCOMPARE(close->toolTip(), QStringLiteral("Close"));
 
-        QVERIFY(credits->Credits().join(u'\n').contains(QStringLiteral(LW_VERSION)));
+        // Nine lines: product, maker, -, version, release month, -, author, -, web address.
+        const QStringList lines = credits->Credits();
+        QCOMPARE(lines.size(), 9);
+        QCOMPARE(lines[0], QStringLiteral("&b&uLanternwick"));
+        QCOMPARE(lines[3], QStringLiteral("&bv" LW_VERSION));
+        QVERIFY2(QRegularExpression(QStringLiteral("^&b\\((0[1-9]|1[0-2])/20\\d\\d\\)$")).match(lines[4]).hasMatch(),
+            qPrintable(lines[4]));
+        for (int empty : { 2, 5, 7 })
+            QCOMPARE(lines[empty], QString());
+        QVERIFY(lines[8].startsWith(QStringLiteral("&b&u&c")));
         QVERIFY(!credits->Animate());
         box.show();
         QVERIFY(QTest::qWaitForWindowExposed(&box));

@@ -127,8 +127,9 @@ private slots:
         h.window->show();
         QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
         ui.passwordEdit->setFocus();
-        const QWidget* expected[]
-            = { ui.textEdit, ui.pictureEdit, ui.openButton, ui.destinationEdit, ui.hideButton, ui.showButton };
+        // The picture's name is shown, not typed in: Tab passes it by.
+        const QWidget* expected[] = { ui.textEdit, ui.openButton, ui.destinationEdit, ui.hideButton, ui.showButton,
+            ui.frenchButton, ui.englishButton };
         for (const QWidget* next : expected) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget(), next);

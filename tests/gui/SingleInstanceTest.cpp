@@ -8,6 +8,7 @@
 
 #include <sys/stat.h>
 
+#include "FakeDesktopServices.h"
 #include "gui/desktop/TVrRunOnce.h"
 #include "support/TestSupport.h"
 
@@ -88,6 +89,70 @@ private slots:
         TVrRunOnce next(QStringLiteral("Lanternwick"));
         next.Loaded();
         QVERIFY(!next.OtherCopyRunning());
+    }
+
+    // A later copy meets the running one as its properties say. The program keeps the
+    // defaults (restore the running copy, end without a message).
+    void propertiesSayWhatALaterCopyDoes_data()
+    {
+        QTest::addColumn<bool>("restore");
+        QTest::addColumn<bool>("terminate");
+        QTest::addColumn<bool>("showMessage");
+        QTest::addColumn<int>("restored");
+        QTest::addColumn<QStringList>("boxes");
+        const QStringList none;
+        const QStringList told { QStringLiteral("Already running") };
+        QTest::newRow("defaults") << true << true << false << 1 << none;
+        QTest::newRow("message before ending") << true << true << true << 1 << told;
+        QTest::newRow("no restore") << false << true << false << 0 << none;
+        QTest::newRow("no restore, message") << false << true << true << 0 << told;
+        // Not ending: no message, even when asked for one.
+        QTest::newRow("keeps running") << true << false << true << 1 << none;
+        QTest::newRow("neither") << false << false << false << 0 << none;
+    }
+
+    void propertiesSayWhatALaterCopyDoes()
+    {
+        QFETCH(bool, restore);
+        QFETCH(bool, terminate);
+        QFETCH(bool, showMessage);
+        QFETCH(int, restored);
+        QFETCH(QStringList, boxes);
+        TVrRunOnce first(QStringLiteral("Properties"));
+        first.OnExists = [](TVrRunOnce*) { QFAIL("the first copy met another"); };
+        first.Loaded();
+        QVERIFY(!first.OtherCopyRunning() && !first.Terminated());
+        int restores = 0;
+        first.OnRestore = [&] { ++restores; };
+
+        lw::gui::test::FakeDesktopServices services;
+        TVrRunOnce later(QStringLiteral("Properties"));
+        QCOMPARE(later.RestorePrevInst, true);
+        QCOMPARE(later.Terminate, true);
+        QCOMPARE(later.ShowMessage, false);
+        QCOMPARE(later.MessageText, QString());
+        later.RestorePrevInst = restore;
+        later.Terminate = terminate;
+        later.ShowMessage = showMessage;
+        later.MessageText = QStringLiteral("Already running");
+        later.Services = &services;
+        std::vector<TVrRunOnce*> exists;
+        // Told first, before any restore or message.
+        later.OnExists = [&](TVrRunOnce* sender) {
+            QVERIFY(services.boxes.empty());
+            exists.push_back(sender);
+        };
+        later.Loaded();
+        QCOMPARE(exists, std::vector<TVrRunOnce*> { &later });
+        QVERIFY(later.OtherCopyRunning());
+        QCOMPARE(later.Terminated(), terminate);
+        QCOMPARE(services.Texts(), boxes);
+        for (const auto& box : services.boxes)
+            QCOMPARE(box.kind, lw::gui::test::FakeDesktopServices::BoxKind::Information);
+        // The running copy's event loop answers the request.
+        QTRY_COMPARE_WITH_TIMEOUT(restores, restored, 5000);
+        QTest::qWait(restored ? 0 : 200);
+        QCOMPARE(restores, restored);
     }
 
     // The lock and the socket are in the user's private runtime folder, never in a shared

@@ -436,7 +436,7 @@ QString MainWindow::statusText() const
 
 void MainWindow::setStatus(const QString& text)
 {
-    ui_->statusText->SetStatus(text);
+    ui_->statusText->setText(text);
     ui_->statusText->repaint();
 }
 

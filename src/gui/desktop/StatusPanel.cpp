@@ -39,13 +39,4 @@ StatusPanel::StatusPanel(QWidget* parent)
     std::call_once(installed, [] { QAccessible::installFactory(StatusPanelInterface); });
 }
 
-void StatusPanel::SetStatus(const QString& text)
-{
-    if (text == this->text())
-        return;
-    setText(text);
-    QAccessibleEvent changed(this, QAccessible::NameChanged);
-    QAccessible::updateAccessibility(&changed);
-}
-
 } // namespace lw::gui
