@@ -2,6 +2,7 @@
 // order, the status texts, the lock and the completion step one timer tick later, the
 // report, failures reported and recovered from, and the asymmetric HIDE to a recipient.
 #include "WindowHarness.h"
+#include "gui/desktop/QtCatalogue.h"
 #include "core/app/Engine.h"
 #include "core/keys/KeyStore.h"
 
@@ -52,9 +53,10 @@ bool Unlocked(const MainWindowControls& ui)
         && ui.aboutAction->isEnabled() && ui.optionsMenu->menuAction()->isEnabled();
 }
 
+// Sizes keep the platform's separator in both languages.
 QString Grouped(qint64 n)
 {
-    return QLocale().toString(n);
+    return lw::gui::PlatformLocale().toString(n);
 }
 
 QByteArray Bytes(const QString& path)
