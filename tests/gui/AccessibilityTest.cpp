@@ -3,6 +3,8 @@
 // counters in the descriptions; the language that is on; the status announced; the mode
 // following its buttons whatever toggles them.
 #include "WindowHarness.h"
+#include "gui/app/AboutBoxLink.h"
+#include "gui/desktop/AboutBox.h"
 #include "gui/keys/KeyWindow.h"
 #include "gui/keys/KeyWindowLink.h"
 
@@ -21,6 +23,8 @@ using namespace lw::gui;
 using lw::gui::test::WindowHarness;
 
 namespace {
+
+enum { kMain, kKeys, kAbout };
 
 QAccessibleInterface* Accessible(QObject* object)
 {
@@ -47,14 +51,14 @@ class AccessibilityTest : public QObject {
 private slots:
     void everyControlHasAFixedNameInBothLanguages_data()
     {
-        QTest::addColumn<bool>("keyWindow");
+        QTest::addColumn<int>("window");
         QTest::addColumn<QString>("control");
         QTest::addColumn<QString>("english");
         QTest::addColumn<QString>("french");
-        bool keyWindow = false;
+        int window = kMain;
         auto row = [&](const char* control, const char* english, const char* french) {
-            QTest::addRow("%s%s", keyWindow ? "key window " : "", control) << keyWindow
-                << QString::fromLatin1(control) << QString::fromUtf8(english) << QString::fromUtf8(french);
+            QTest::addRow("%s%s", window == kKeys ? "key window " : window == kAbout ? "About box " : "", control)
+                << window << QString::fromLatin1(control) << QString::fromUtf8(english) << QString::fromUtf8(french);
         };
         row("asymmetricButton", "Asymmetric (public/private keys)", "Asymétrique (clefs publique/privée)");
         row("symmetricButton", "Symmetric (secret key)", "Symétrique (clef secrète)");
@@ -71,7 +75,7 @@ private slots:
         // Each flag says its own language, whatever language is on.
         row("frenchButton", "Français", "Français");
         row("englishButton", "English", "English");
-        keyWindow = true;
+        window = kKeys;
         row("keyTable", "Public keys", "Clefs publiques");
         row("addButton", "Add", "Ajouter");
         row("deleteButton", "Delete", "Effacer");
@@ -83,23 +87,32 @@ private slots:
         row("promptEdit", "Enter your password:", "Entrez votre mot de passe:");
         row("okButton", "OK", "OK");
         row("maskPromptBox", "Hide the password", "Cacher le mot de passe");
+        window = kAbout;
+        row("closeMark", "Close", "Fermer");
+        row("credits", "Website", "Site web");
     }
 
     void everyControlHasAFixedNameInBothLanguages()
     {
-        QFETCH(bool, keyWindow);
+        QFETCH(int, window);
         QFETCH(QString, control);
         QFETCH(QString, english);
         QFETCH(QString, french);
         WindowHarness h;
         KeyWindow* keys = JoinKeyWindow(*h.window);
-        QObject* window = keyWindow ? static_cast<QObject*>(keys) : h.window.get();
-        QObject* found = window->findChild<QObject*>(control);
+        AboutBox* about = JoinAboutBox(*h.window);
+        const QObject* parent = window == kKeys ? static_cast<QObject*>(keys)
+            : window == kAbout                  ? static_cast<QObject*>(about)
+                                                : h.window.get();
+        QObject* found = parent->findChild<QObject*>(control);
         QVERIFY2(found, qPrintable(control));
         QCOMPARE(Name(found), english);
         h.ui->frenchButton->click();
+        // The About box takes the language when it is shown.
+        about->ApplyLanguage(h.window->language());
         QCOMPARE(Name(found), french);
         h.ui->englishButton->click();
+        about->ApplyLanguage(h.window->language());
         QCOMPARE(Name(found), english);
     }
 

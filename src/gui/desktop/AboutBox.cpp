@@ -70,6 +70,9 @@ QStringList AboutBox::OwnCredits()
 void AboutBox::ApplyLanguage(Language language)
 {
     ui_->closeMark->setToolTip(Text(Caption::CloseHint, language));
+    // The "X" and the credits act on a click: a screen reader names them by what they do.
+    ui_->closeMark->setAccessibleName(Text(Caption::CloseHint, language));
+    ui_->credits->setAccessibleName(Text(Caption::Website, language).remove(u'&'));
 }
 
 void AboutBox::ShowModal(Language language)
