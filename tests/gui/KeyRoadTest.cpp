@@ -6,6 +6,7 @@
 #include "core/app/Engine.h"
 #include "core/base/Messages.h"
 #include "core/keys/KeyStore.h"
+#include "core/keys/SealedText.h"
 #include "gui/app/Captions.h"
 #include "gui/keys/KeyWindow.h"
 #include "gui/keys/KeyWindowLink.h"
@@ -139,6 +140,25 @@ private slots:
         }
         QCOMPARE(h.ui->recipientList->count(), 0);
         QCOMPARE(h.ui->recipientList->placeholderText(), lw::gui::Text(Caption::RecipientHint, Language::French));
+    }
+
+    // Names and addresses stored as other programs of the format store them: Windows-1252
+    // bytes (even those that would read as UTF-8), or the UTF-8 mark and UTF-8.
+    void recipientListShowsStoredNamesAsTyped()
+    {
+        Joined h;
+        lw::TKeyStore archive(h.folder());
+        const std::string file = (h.folder().parent_path() / "friend.pkey").string();
+        for (const char* stored : { "Gru\xDF\x85\r\ng\xFC@x\r\nC0FFEE", "\xD1\x80\r\nn@x\r\nC0FFEF",
+                 "\xEF\xBB\xBF\xCE\x91\xCE\xBB\xCE\xAD\xCE\xBE\xCE\xB7\xCF\x82\r\na@x\r\nC0FFF0" }) {
+            lw::SealTextToFile(file, stored);
+            QVERIFY(archive.AddPublicKeyFile(file).ok());
+        }
+        h.window->activate();
+        QCOMPARE(h.ui->recipientList->count(), 3);
+        QCOMPARE(h.ui->recipientList->itemText(0), QStringLiteral("Gruß… - gü@x"));
+        QCOMPARE(h.ui->recipientList->itemText(1), QStringLiteral("Ñ€ - n@x"));
+        QCOMPARE(h.ui->recipientList->itemText(2), QStringLiteral("Αλέξης - a@x"));
     }
 
     void fromKeyCreationToShowAcrossTwoFolders()
