@@ -135,6 +135,8 @@ TEST(Engine, HideChecksInOrder)
         {"placeholder", req("Select a picture", "t", CipherMode::Symmetric, "123456", none, false), Msg::NoPicture},
         {"no text", req(pic, "", CipherMode::Symmetric, "", none, true), Msg::NoText},
         {"30 001 characters", req(pic, Repeat("a", 30001), CipherMode::Symmetric, "", none, true), Msg::MessageTooLong},
+        {"30 001 characters beyond Windows-1252", req(pic, Repeat("λ", 30001), CipherMode::Symmetric, "", none, true),
+         Msg::MessageTooLong},
         {"5 characters", req(pic, "t", CipherMode::Symmetric, "12345", none, true), Msg::PasswordTooShort},
         {"5 accented characters", req(pic, "t", CipherMode::Symmetric, "ééééé", none, true), Msg::PasswordTooShort},
         {"81 characters", req(pic, "t", CipherMode::Symmetric, std::string(81, 'p'), none, true), Msg::PasswordTooLong},
