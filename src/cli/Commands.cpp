@@ -92,8 +92,8 @@ int Run(const std::vector<std::string>& args, Io& io)
     showCommand->add_option("-o,--output", show.output, "Write to FILE instead of standard output")->type_name("FILE");
     showCommand->add_flag(
         "--private", show.privateKey, "The message was hidden for your own key pair: its password is asked");
-    showCommand->add_flag("--raw", show.raw,
-        "Keep the line breaks exactly as stored; without it CR LF line breaks are written as LF");
+    showCommand->add_flag(
+        "--raw", show.raw, "Keep the line breaks exactly as stored; without it CR LF line breaks are written as LF");
     AddPasswordOptions(showCommand, show.password, "the password (of the key pair with --private)");
     showCommand->footer("The message is written as UTF-8 with nothing added, its line breaks as LF (--raw "
                         "keeps them as stored). With several pictures each message follows a line "
