@@ -81,8 +81,9 @@ int KeysAddCommand(Io& io, const std::filesystem::path& keyFolder, const std::ve
 int KeysDeleteCommand(Io& io, const std::filesystem::path& keyFolder, const std::string& recipient)
 {
     TKeyStore store(keyFolder);
-    const size_t index = FindRecipient(ReadRecords(store), recipient);
-    const KeyOutcome outcome = store.DeleteRecord(index);
+    const std::vector<KeyRecord> records = ReadRecords(store);
+    // The record chosen, not its position: another command may change the list meanwhile.
+    const KeyOutcome outcome = store.DeleteRecord(records[FindRecipient(records, recipient)]);
     // Deleting is silent when it works, as in the key window.
     return outcome.ok() ? kExitOk : Tell(io, outcome);
 }

@@ -73,6 +73,13 @@ std::string Plain(Msg message)
         return "larger than the largest picture this program accepts (2147483647 bytes)";
     case Msg::KeyAlreadyEntered:
         return "this public key is already in the key list";
+    case Msg::KeyListUnreadable:
+        return "the key list (Keys.dat) is damaged and cannot be read; it is left as it is, and no key can be added "
+               "or deleted";
+    case Msg::KeyListFull:
+        return "the key list is full; this key cannot be added";
+    case Msg::NotPublicKeyFile:
+        return "not a public key file";
     case Msg::KeyArchived:
         return "public key added to the key list";
     case Msg::KeysCreated:

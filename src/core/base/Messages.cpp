@@ -50,6 +50,13 @@ constexpr Pair kTable[] = {
     {Msg::EmailTooLong, "The e-mail address must be at most 100 characters",
      "L'adresse e-mail doit avoir au plus 100 caractères"},
     {Msg::KeyDeleted, "The public key is deleted", "La clef publique est supprimée"},
+    {Msg::KeyListUnreadable,
+     "The key list (Keys.dat) is damaged and cannot be read: it is left as it is, and no key can be added or deleted",
+     "La liste des clefs (Keys.dat) est endommagée et illisible : elle est laissée telle quelle, et aucune clef ne "
+     "peut être ajoutée ni effacée"},
+    {Msg::KeyListFull, "The key list is full: this key cannot be added",
+     "La liste des clefs est pleine : cette clef ne peut pas être ajoutée"},
+    {Msg::NotPublicKeyFile, "This file is not a public key file", "Ce fichier n'est pas un fichier de clef publique"},
     {Msg::KeyTooLong, "Your password is too long for the cipher: at most 255 bytes once encoded",
      "Votre mot de passe est trop long pour le chiffrement : 255 octets au plus une fois codé"},
     {Msg::PictureReadOnly,

@@ -40,6 +40,10 @@ enum class Msg {
     EmailNotOneLine,
     EmailTooLong,
     KeyDeleted,
+    // a key archive or key file that cannot be read whole, or that would outgrow its reader
+    KeyListUnreadable,
+    KeyListFull,
+    NotPublicKeyFile,
     // a password whose bytes are more than the cipher's key can hold
     KeyTooLong,
     // pictures HIDE does not rewrite

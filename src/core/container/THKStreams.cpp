@@ -66,8 +66,27 @@ void THKStreams::Store(const std::string& name, std::string bytes)
                                [](const Entry& e, const std::string& n) { return CompareNames(e.name, n) < 0; });
     if (it != entries_.end() && CompareNames(it->name, name) == 0)
         it->bytes = std::move(bytes);
+    else if (entries_.size() >= maxEntries_)
+        throw std::length_error("A container holds at most " + std::to_string(maxEntries_) + " streams");
     else
         entries_.insert(it, Entry{name, std::move(bytes)});
+}
+
+// Puts entries read in any order into the list's order. Names that compare equal become one
+// entry, as AddStream would have made them: the first spelling with the last data.
+void THKStreams::SortEntries()
+{
+    const auto less = [](const Entry& a, const Entry& b) { return CompareNames(a.name, b.name) < 0; };
+    std::stable_sort(entries_.begin(), entries_.end(), less);
+    std::vector<Entry> merged;
+    merged.reserve(entries_.size());
+    for (Entry& e : entries_) {
+        if (!merged.empty() && CompareNames(merged.back().name, e.name) == 0)
+            merged.back().bytes = std::move(e.bytes);
+        else
+            merged.push_back(std::move(e));
+    }
+    entries_ = std::move(merged);
 }
 
 void THKStreams::AddStream(const std::string& name, TStream* source)
@@ -218,10 +237,25 @@ void THKStreams::LoadFromStreamNor(TStream& source)
     CheckGood(source);
     ClearStreams();
     source.SetPosition(8);
+    // Entries are appended as read: the list's own order is the order they were saved in, so
+    // a real image costs one comparison an entry, and any other order one sort at the end.
+    // The list is in order on every way out, also when the image turns out damaged.
+    bool inOrder = true;
+    struct SortOnExit {
+        THKStreams& self;
+        const bool& inOrder;
+        ~SortOnExit()
+        {
+            if (!inOrder)
+                self.SortEntries();
+        }
+    } sortOnExit{*this, inOrder};
     // A plain image that ends inside an entry, or an entry that claims more bytes than are
     // left, is damaged: it must not turn into a read error or a huge allocation.
     try {
         const int32_t count = source.ReadInt32LE();
+        if (count > 0 && static_cast<uint64_t>(count) > maxEntries_)
+            FoundCorrupt();
         for (int32_t i = 0; i < count; ++i) {
             std::string name;
             ReadStr(source, name);
@@ -230,8 +264,11 @@ void THKStreams::LoadFromStreamNor(TStream& source)
                 FoundCorrupt();
             std::string bytes(static_cast<size_t>(size), '\0');
             source.ReadBuffer(bytes.data(), bytes.size());
-            if (!name.empty())
-                Store(name, std::move(bytes));
+            if (name.empty())
+                continue;
+            if (!entries_.empty() && CompareNames(entries_.back().name, name) >= 0)
+                inOrder = false;
+            entries_.push_back(Entry{std::move(name), std::move(bytes)});
         }
     } catch (const EStreamError&) {
         FoundCorrupt();

@@ -25,6 +25,9 @@ public:
     static constexpr std::array<uint8_t, 2> EncryptedByte = {0x20, 0x2A};  // index: encrypted
     static constexpr std::array<uint8_t, 8> Goodbytes = {1, 2, 3, 4, 5, 6, 7, 8};
     static constexpr size_t kMaxNameLength = 0xFFFF;  // a name's length field has 16 bits
+    // The program's containers hold one entry ("MEMO1"); this leaves room for other uses and
+    // stops a forged count from making a load walk through tens of thousands of entries.
+    static constexpr size_t kDefaultMaxEntries = 256;
 
     THKStreams() = default;
     ~THKStreams();
@@ -43,13 +46,17 @@ public:
     // declares more is damaged. Readers of untrusted bytes set the bound of their own data.
     int64_t MaxExpandedSize() const { return maxExpandedSize_; }
     void SetMaxExpandedSize(int64_t value) { maxExpandedSize_ = value; }
+    // The most entries a container may hold: a plain image that declares more is damaged, and
+    // AddStream refuses a new entry beyond it, so every container written can be read back.
+    size_t MaxEntries() const { return maxEntries_; }
+    void SetMaxEntries(size_t value) { maxEntries_ = value; }
     const TNotifyEvent& OnCorrupt() const { return onCorrupt_; }
     void SetOnCorrupt(TNotifyEvent handler) { onCorrupt_ = std::move(handler); }
 
     // Stores a copy of all of source (from its first byte; its position ends at its end)
     // under name, replacing the data of an entry whose name compares equal ignoring case
     // (that entry keeps its spelling). An empty name or no source does nothing; a name longer
-    // than kMaxNameLength raises std::length_error.
+    // than kMaxNameLength, or a new entry beyond MaxEntries, raises std::length_error.
     void AddStream(const std::string& name, TStream* source);
     // Appends the entry's bytes to dest at its position, then rewinds dest (also when there
     // is no such entry). An empty name does nothing.
@@ -87,10 +94,12 @@ private:
     };
     void Store(const std::string& name, std::string bytes);
     std::vector<Entry>::const_iterator Find(const std::string& name) const;
+    void SortEntries();
 
     bool compressed_ = true;
     bool encrypted_ = false;
     int64_t maxExpandedSize_ = kLHAMaxExpandedSize;
+    size_t maxEntries_ = kDefaultMaxEntries;
     std::string key_;
     TOnAskForKey onAskForKey_;
     TNotifyEvent onCorrupt_;

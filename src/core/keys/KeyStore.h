@@ -73,16 +73,32 @@ public:
 
     // The named records of the archive, in archive order (empty when missing or unreadable).
     std::vector<KeyRecord> Records() const;
-    // The same, but an archive that exists and cannot be read throws EFileError.
+    // The same, but an archive that exists and cannot be read whole (unreadable, damaged, not
+    // a key list, beyond the reader's bound) throws EFileError.
     std::vector<KeyRecord> ReadRecords() const;
-    // Adds the public key of a ".pkey" file: KeyArchived, KeyAlreadyEntered, or Failed.
+
+    // Changes of the archive. Each one holds the key folder's lock from reading the archive to
+    // writing it, so changes made at once by several processes all count. An archive that
+    // exists and cannot be read whole is refused with KeyListUnreadable and keeps every byte;
+    // an archive that would grow beyond what its reader takes is refused with KeyListFull
+    // before anything is written.
+    //
+    // Adds the public key of a ".pkey" file: KeyArchived, KeyAlreadyEntered, NotPublicKeyFile
+    // (the file does not unseal, or names no owner or no key), or Failed.
     KeyOutcome AddPublicKeyFile(const std::string& pkeyPath);
-    // Deletes the record at a position of Records(); deleting the last key deletes the file.
-    // KeyDeleted, NoRecipient (no such position), or Failed.
+    // Deletes the record at a position of ReadRecords(); deleting the last key deletes the
+    // file. KeyDeleted, NoRecipient (no such position), or Failed.
     KeyOutcome DeleteRecord(size_t index);
+    // Deletes the first record equal to record, wherever it now is: another process may have
+    // changed the archive since it was read. KeyDeleted, NoRecipient (no longer there), or
+    // Failed.
+    KeyOutcome DeleteRecord(const KeyRecord& record);
 
     bool HasKeyPair() const;
-    // Creates the own key pair. name, email and password are the user's text (UTF-8);
+    // Creates the own key pair, replacing an existing one as a whole: the folder "Personal
+    // Keys" is built anew beside the old one and swapped with it in one step, under the key
+    // folder's lock, so an interruption at any moment leaves the whole old pair or the whole
+    // new one. Other files kept in that folder stay there. name, email and password are the user's text (UTF-8);
     // dateText and timeText the creation date and time in the user's formats. The name and
     // the e-mail address are one line each (no line break, no NUL) of at most 100 characters,
     // the password 6 to 80 characters: anything else is refused, as the key window's fields
@@ -99,6 +115,10 @@ public:
     std::optional<std::string> PassPhrase(const std::string& password) const;
 
 private:
+    KeyOutcome ChangeArchive(const std::function<KeyOutcome(std::vector<KeyRecord>&)>& change);
+    // Tidies what an interrupted replacement of the key pair left beside it.
+    void SettleKeyPair() const;
+
     std::filesystem::path folder_;
 };
 

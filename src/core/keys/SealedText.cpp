@@ -1,5 +1,9 @@
 #include "core/keys/SealedText.h"
 
+#include <strings.h>
+
+#include <algorithm>
+
 #include "core/base/AtomicFile.h"
 #include "core/base/Errors.h"
 #include "core/base/HexText.h"
@@ -8,8 +12,43 @@
 
 namespace lw {
 
+namespace {
+
+// The plain image around a text stored alone under "MEMO1": marker, count, name, size.
+constexpr int64_t kSealedImageOverhead = 8 + 4 + 2 + 5 + 4;
+
+// The entry "MEMO1" of a sealed content, whatever bytes it holds; nothing when it does not
+// unseal.
+std::optional<std::string> Unseal(std::string_view content)
+{
+    try {
+        auto bytes = HexToBytes(content);
+        if (!bytes || bytes->empty())
+            return std::nullopt;
+        THKStreams streams;
+        streams.SetKey(kSealPassword);
+        streams.SetMaxExpandedSize(kMaxSealedTextBytes);
+        TMemoryStream image(std::move(*bytes));
+        streams.LoadFromStream(image);
+        const auto names = streams.Names();
+        const auto isMemo = [](const std::string& n) { return n.size() == 5 && ::strncasecmp(n.data(), "MEMO1", 5) == 0; };
+        if (std::none_of(names.begin(), names.end(), isMemo))
+            return std::nullopt;
+        TMemoryStream memo;
+        streams.GetStream("MEMO1", memo);
+        return memo.TakeBytes();
+    } catch (...) {
+        // Whatever does not read is no text.
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
 std::string SealText(std::string_view text)
 {
+    if (static_cast<int64_t>(text.size()) > kMaxSealedTextBytes - kSealedImageOverhead)
+        throw ETooLargeToSeal();
     THKStreams streams;
     streams.SetCompressed(true);
     streams.SetEncrypted(true);
@@ -18,31 +57,26 @@ std::string SealText(std::string_view text)
     streams.AddStream("MEMO1", &source);
     TMemoryStream image;
     streams.SaveToStream(image);
+    if (2 * image.Size() > kMaxSealedFileBytes)
+        throw ETooLargeToSeal();
     return BytesToHex(image.Bytes());
 }
 
 std::string UnsealText(std::string_view content)
 {
-    try {
-        auto bytes = HexToBytes(content);
-        if (!bytes || bytes->empty())
-            return {};
-        THKStreams streams;
-        streams.SetKey(kSealPassword);
-        streams.SetMaxExpandedSize(kMaxSealedTextBytes);
-        TMemoryStream image(std::move(*bytes));
-        streams.LoadFromStream(image);
-        TMemoryStream memo;
-        streams.GetStream("MEMO1", memo);
-        std::string text = memo.TakeBytes();
-        const size_t zero = text.find('\0');
-        if (zero != std::string::npos)
-            text.resize(zero);
-        return text;
-    } catch (...) {
-        // Unsealing never fails: whatever does not read is no text.
-        return {};
-    }
+    std::string text = Unseal(content).value_or(std::string());
+    const size_t zero = text.find('\0');
+    if (zero != std::string::npos)
+        text.resize(zero);
+    return text;
+}
+
+std::optional<std::string> UnsealTextExactly(std::string_view content)
+{
+    auto text = Unseal(content);
+    if (text && text->find('\0') != std::string::npos)
+        return std::nullopt;
+    return text;
 }
 
 void SealTextToFile(const std::string& path, std::string_view text, std::optional<mode_t> mode)

@@ -329,6 +329,72 @@ TEST(HKStreams, DamagedContainersAreCorrupt)
     }
 }
 
+// A plain image of entries given as (name, data), in the order given.
+std::string PlainImage(const std::vector<std::pair<std::string, std::string>>& entries, int32_t count = -1)
+{
+    TMemoryStream m;
+    m.Write(THKStreams::Goodbytes.data(), THKStreams::Goodbytes.size());
+    m.WriteInt32LE(count >= 0 ? count : static_cast<int32_t>(entries.size()));
+    for (const auto& [name, data] : entries) {
+        THKStreams::WriteStr(name, m);
+        m.WriteInt32LE(static_cast<int32_t>(data.size()));
+        m.Write(data);
+    }
+    return m.TakeBytes();
+}
+
+// Images written elsewhere may list entries in any order and repeat a name: the load gives
+// the list AddStream would have made from them one by one.
+TEST(HKStreams, EntriesInAnyOrderLoadAsIfAddedOneByOne)
+{
+    THKStreams c;
+    c.SetCompressed(false);
+    Load(c, "  " + PlainImage({{"b", "1"}, {"MEMO1", "first"}, {"A", "2"}, {"memo1", "second"}, {"B", "3"}}));
+    EXPECT_EQ(c.Names(), (std::vector<std::string>{"A", "b", "MEMO1"}));
+    EXPECT_EQ(Get(c, "memo1"), "second");
+    EXPECT_EQ(Get(c, "B"), "3");
+
+    // Saved again, the image is in the list's order; loading it gives the same list.
+    THKStreams back;
+    Load(back, Save(c));
+    EXPECT_EQ(back.Names(), c.Names());
+    EXPECT_EQ(Get(back, "b"), "3");
+}
+
+// The count is bounded by what a container needs, before any entry is read; within the bound
+// a load and a save agree, and AddStream never makes a container that could not be read back.
+TEST(HKStreams, EntriesAreBoundedBothWays)
+{
+    std::vector<std::pair<std::string, std::string>> many;
+    for (size_t i = 0; i <= THKStreams::kDefaultMaxEntries; ++i)
+        many.emplace_back("S" + std::to_string(100000 + i), "x");
+    const std::string tooMany = "  " + PlainImage(many);
+    many.pop_back();
+    const std::string atTheBound = "  " + PlainImage(many);
+
+    THKStreams c;
+    EXPECT_THROW(Load(c, tooMany), ECorruptFile);
+    // A count far beyond the entries present is refused the same way, without reading on.
+    EXPECT_THROW(Load(c, "  " + PlainImage({{"A", "a"}}, 0x7FFFFFFF)), ECorruptFile);
+    Load(c, atTheBound);
+    EXPECT_EQ(c.Count(), THKStreams::kDefaultMaxEntries);
+
+    TMemoryStream one(std::string("y"));
+    c.AddStream("s100000", &one);  // an existing name still takes new data
+    EXPECT_THROW(c.AddStream("another", &one), std::length_error);
+    EXPECT_EQ(c.Count(), THKStreams::kDefaultMaxEntries);
+
+    THKStreams wide;
+    wide.SetMaxEntries(40000);
+    many.clear();
+    for (int i = 39999; i >= 0; --i)  // the worst order for inserting one by one
+        many.emplace_back("S" + std::to_string(100000 + i), std::to_string(i));
+    Load(wide, "  " + PlainImage(many));
+    ASSERT_EQ(wide.Count(), 40000u);
+    EXPECT_EQ(wide.Names().front(), "S100000");
+    EXPECT_EQ(Get(wide, "S139999"), "39999");
+}
+
 TEST(HKStreams, FailedLoadKeepsEntriesUnlessTheEntriesWereBeingRead)
 {
     THKStreams c;

@@ -3,11 +3,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 
 #include "core/base/CodePage.h"
+#include "core/base/Errors.h"
 #include "core/base/HexText.h"
+#include "core/base/Stream.h"
+#include "core/container/THKStreams.h"
+#include "core/crypto/TEllipticCurve.h"
 #include "core/keys/KeyStore.h"
 #include "core/keys/SealedText.h"
 #include "support/TestSupport.h"
@@ -86,17 +92,140 @@ TEST(KeyArchive, AddsKeysWithTheDuplicateRuleAndWritesTheListRows)
     // The same key under another e-mail address is another entry.
     EXPECT_EQ(store.AddPublicKeyFile(WritePkey(dir, "ann2.pkey", "Ann", "ann@work.example", "A1B2")).message,
               Msg::KeyArchived);
-    // Files that unseal to nothing match the empty row past the end.
-    WriteFileBytes(dir.File("empty.pkey"), "");
-    fs::copy_file(test::FixturePath("baseline.jpg"), dir.File("picture.pkey"));
-    for (const char* f : {"empty.pkey", "picture.pkey"})
-        EXPECT_EQ(store.AddPublicKeyFile(dir.File(f)).message, Msg::KeyAlreadyEntered) << f;
     const auto missing = store.AddPublicKeyFile(dir.File("missing.pkey"));
     EXPECT_EQ(missing.kind, KeyOutcome::Kind::Failed);
     EXPECT_NE(missing.reason.find("missing.pkey"), std::string::npos);
 
     EXPECT_EQ(store.Records(), (std::vector<KeyRecord>{{"Ann", "ann@example.org", "A1B2"},
                                                        {"Ann", "ann@work.example", "A1B2"}}));
+}
+
+// A file that is no public key is named as such, not taken for a key already entered, and
+// the archive is not touched.
+TEST(KeyArchive, FilesThatAreNoPublicKeyAreNamedSo)
+{
+    TempDir dir;
+    TKeyStore store(dir.Path());
+    ASSERT_TRUE(store.AddPublicKeyFile(WritePkey(dir, "ann.pkey", "Ann", "ann@x", "A1B2")).ok());
+    const std::string archive = ReadFileBytes(store.ArchivePath().string());
+    const std::string sealedEmpty = SealText("");
+    const struct {
+        const char* what;
+        std::string content;
+    } cases[] = {
+        {"empty file", ""},
+        {"a picture", ReadFileBytes(test::FixturePath("baseline.jpg"))},
+        {"text that is not hexadecimal", "Ann\nann@x\nA1B2\n"},
+        {"a damaged seal", sealedEmpty.substr(0, sealedEmpty.size() - 2) + "G0"},
+        {"the empty text sealed", sealedEmpty},
+        {"no key line", SealText("Ann\r\nann@x\r\n")},
+        {"no name", SealText("\r\nann@x\r\nA1B2")},
+    };
+    for (const auto& c : cases) {
+        WriteFileBytes(dir.File("file.pkey"), c.content);
+        const KeyOutcome outcome = store.AddPublicKeyFile(dir.File("file.pkey"));
+        EXPECT_EQ(outcome.kind, KeyOutcome::Kind::Refused) << c.what;
+        EXPECT_EQ(outcome.message, Msg::NotPublicKeyFile) << c.what;
+    }
+    EXPECT_EQ(ReadFileBytes(store.ArchivePath().string()), archive);
+}
+
+// A sealed container written past the sealing bound, as no writer of ours makes one.
+std::string SealedBeyondTheBound(const std::string& text)
+{
+    THKStreams streams;
+    streams.SetEncrypted(true);
+    streams.SetKey(kSealPassword);
+    TMemoryStream source(text);
+    streams.AddStream("MEMO1", &source);
+    TMemoryStream image;
+    streams.SaveToStream(image);
+    return BytesToHex(image.Bytes());
+}
+
+// An archive that exists and cannot be read whole lists as empty for the window, but every
+// change is refused and the file keeps every byte: writing it over would lose its keys.
+TEST(KeyArchive, AnArchiveThatCannotBeReadIsNeverWrittenOver)
+{
+    TempDir dir;
+    TKeyStore source(dir.Path() / "source");
+    for (const char* n : {"Ann", "Bob", "Cy"})
+        ASSERT_TRUE(source.AddPublicKeyFile(WritePkey(dir, std::string(n) + ".pkey", n, "x@y", n)).ok());
+    const std::string good = ReadFileBytes(source.ArchivePath().string());
+    std::string oneDigit = good;
+    oneDigit[good.size() / 2] = 'G';
+    std::string recordLines;
+    while (recordLines.size() <= static_cast<size_t>(kMaxSealedTextBytes))
+        recordLines += "Someone\r\nsomeone@example.org\r\n" + std::string(64, 'A') + "\r\n";
+
+    const struct {
+        const char* what;
+        std::string content;
+        size_t listed;  // the records a reader for display still finds
+    } cases[] = {
+        {"one wrong hex digit", oneDigit, 0},
+        {"junk after the archive", good + "junk", 0},
+        {"cut short", good.substr(0, good.size() - 16), 0},
+        {"a line break after it", good + "\n", 0},
+        // Reading stops at the zero byte: writing back what was read would drop Bob.
+        {"a zero byte in its text", SealText(std::string("Ann\r\nx@y\r\nK\r\n\0Bob\r\nx@y\r\nK\r\n", 26)), 1},
+        {"a text beyond the reader's bound", SealedBeyondTheBound(recordLines), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TKeyStore store(dir.Path() / "damaged");
+        fs::create_directories(store.Folder());
+        WriteFileBytes(store.ArchivePath().string(), c.content);
+        EXPECT_EQ(store.Records().size(), c.listed);
+        EXPECT_THROW(store.ReadRecords(), EFileError);
+        const KeyOutcome added = store.AddPublicKeyFile(dir.File("Ann.pkey"));
+        EXPECT_EQ(added.kind, KeyOutcome::Kind::Refused);
+        EXPECT_EQ(added.message, Msg::KeyListUnreadable);
+        EXPECT_EQ(store.DeleteRecord(0).message, Msg::KeyListUnreadable);
+        EXPECT_EQ(store.DeleteRecord(KeyRecord{"Ann", "x@y", "Ann"}).message, Msg::KeyListUnreadable);
+        EXPECT_TRUE(ReadFileBytes(store.ArchivePath().string()) == c.content);
+    }
+
+    // A file larger than the reader takes at all: refused before reading it.
+    TKeyStore huge(dir.Path() / "huge");
+    fs::create_directories(huge.Folder());
+    WriteFileBytes(huge.ArchivePath().string(), good);
+    fs::resize_file(huge.ArchivePath(), kMaxSealedFileBytes + 1);  // sparse: no disk used
+    EXPECT_EQ(huge.AddPublicKeyFile(dir.File("Ann.pkey")).message, Msg::KeyListUnreadable);
+    EXPECT_EQ(fs::file_size(huge.ArchivePath()), static_cast<uintmax_t>(kMaxSealedFileBytes + 1));
+    EXPECT_EQ(ReadFileBytes(huge.ArchivePath().string()).substr(0, good.size()), good);
+
+    // An empty file holds no key to lose: it is an empty archive.
+    TKeyStore empty(dir.Path() / "empty");
+    fs::create_directories(empty.Folder());
+    WriteFileBytes(empty.ArchivePath().string(), "");
+    EXPECT_TRUE(empty.ReadRecords().empty());
+    EXPECT_EQ(empty.AddPublicKeyFile(dir.File("Ann.pkey")).message, Msg::KeyArchived);
+}
+
+// The writer never makes an archive its reader would refuse: an add that would cross the
+// bound is refused before anything is written.
+TEST(KeyArchive, AnAddBeyondTheReadersBoundIsRefused)
+{
+    TempDir dir;
+    TKeyStore store(dir.Path());
+    ASSERT_TRUE(store.AddPublicKeyFile(WritePkey(dir, "ann.pkey", "Ann", "a@x", "KA")).ok());
+    const std::string archive = ReadFileBytes(store.ArchivePath().string());
+    // A key file as large as a sealed text may be: it reads, but the archive with it and its
+    // empty rows would not.
+    constexpr int64_t kImageOverhead = 8 + 4 + 2 + 5 + 4;
+    std::string name = "Big ";
+    while (name.size() < static_cast<size_t>(kMaxSealedTextBytes - kImageOverhead) - 10)
+        name += "name " + std::to_string(name.size()) + " ";
+    name.resize(static_cast<size_t>(kMaxSealedTextBytes - kImageOverhead) - 10);
+    const std::string big = WritePkey(dir, "big.pkey", name, "b@x", "KB");
+    EXPECT_THROW(SealText(name + "\r\nb@x\r\nKBB\r\n"), ETooLargeToSeal);
+
+    const KeyOutcome outcome = store.AddPublicKeyFile(big);
+    EXPECT_EQ(outcome.kind, KeyOutcome::Kind::Refused);
+    EXPECT_EQ(outcome.message, Msg::KeyListFull);
+    EXPECT_EQ(ReadFileBytes(store.ArchivePath().string()), archive);
+    EXPECT_EQ(store.ReadRecords().size(), 1u);
 }
 
 TEST(KeyArchive, KeepsEveryRecordBeyondTheListsTwelveRows)
@@ -272,6 +401,115 @@ TEST(KeyPair, CreateWritesSeedAndPublicKeyFiles)
     // The same inputs again make another pair: the random seed line differs.
     ASSERT_TRUE(store.CreateKeyPair("Zoé", "zoe@example.org", "123456", "12/12/2026", "13:00:00").ok());
     EXPECT_NE(SplitLines(*UnsealFile(store.PublicKeyPath().string()))[2], lines[2]);
+}
+
+// True when the stored public key is the one the password and the stored seed lines make.
+bool PairWorks(const TKeyStore& store, const std::string& password)
+{
+    const auto phrase = store.PassPhrase(password);
+    const auto pkey = UnsealFile(store.PublicKeyPath().string());
+    if (!phrase || !pkey)
+        return false;
+    TEllipticCurve curve;
+    curve.SetIOMode(TMode::Hex);
+    curve.SetPassPhrase(*phrase);
+    curve.MakeKey();
+    return curve.Valid() && curve.KeyPublic() == LineAt(SplitLines(*pkey), 2);
+}
+
+std::vector<std::string> FolderNames(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The pair is replaced as one folder, with or without the file system's folder swap: files a
+// user keeps beside the keys stay, the folder keeps its permissions, a folder that is a
+// symbolic link stays one, and nothing is left beside it.
+TEST(KeyPair, ReplacingKeepsWhatElseTheFolderHolds)
+{
+    for (const bool exchange : {true, false}) {
+        SCOPED_TRACE(exchange ? "folder swap" : "two renames");
+        if (!exchange)
+            ::setenv("LANTERNWICK_TEST_NO_RENAME_EXCHANGE", "1", 1);
+        TempDir dir;
+        TKeyStore store(dir.Path());
+        ASSERT_TRUE(store.CreateKeyPair("Ann", "a@x", "first password", "d", "t").ok());
+        const fs::path pair = store.SecretKeyPath().parent_path();
+        WriteFileBytes((pair / "notes.txt").string(), "mine");
+        fs::permissions(pair, fs::perms::owner_all);
+        ASSERT_TRUE(store.CreateKeyPair("Ann", "a@x", "second password", "d", "t").ok());
+        EXPECT_TRUE(PairWorks(store, "second password"));
+        EXPECT_EQ(ReadFileBytes((pair / "notes.txt").string()), "mine");
+        EXPECT_EQ(fs::status(pair).permissions() & fs::perms::all, fs::perms::owner_all);
+        EXPECT_EQ(FolderNames(dir.Path()), (std::vector<std::string>{"Keys.lock", "Personal Keys"}));
+
+        // A "Personal Keys" that links elsewhere: the folder it names is replaced.
+        TKeyStore linked(dir.Path() / "linked");
+        fs::create_directories(linked.Folder());
+        fs::create_directory(dir.Path() / "elsewhere");
+        fs::create_directory_symlink(dir.Path() / "elsewhere", linked.Folder() / "Personal Keys");
+        ASSERT_TRUE(linked.CreateKeyPair("Bo", "b@x", "third password", "d", "t").ok());
+        ASSERT_TRUE(linked.CreateKeyPair("Bo", "b@x", "fourth password", "d", "t").ok());
+        EXPECT_TRUE(fs::is_symlink(linked.Folder() / "Personal Keys"));
+        EXPECT_TRUE(PairWorks(linked, "fourth password"));
+        EXPECT_EQ(FolderNames(dir.Path() / "elsewhere"), (std::vector<std::string>{"Key.pkey", "Key.skey"}));
+        ::unsetenv("LANTERNWICK_TEST_NO_RENAME_EXCHANGE");
+    }
+}
+
+// What an interrupted replacement leaves is settled by the next use of the pair, to the whole
+// old pair or the whole new one.
+TEST(KeyPair, LeftoversOfAnInterruptedReplacementAreSettled)
+{
+    TempDir dir;
+    TKeyStore old(dir.Path() / "old");
+    TKeyStore fresh(dir.Path() / "new");
+    ASSERT_TRUE(old.CreateKeyPair("Ann", "a@x", "old password", "d", "t").ok());
+    ASSERT_TRUE(fresh.CreateKeyPair("Ann", "a@x", "new password", "d", "t").ok());
+    const auto copyPair = [](const TKeyStore& from, const fs::path& to, bool whole) {
+        fs::create_directories(to);
+        fs::copy_file(from.SecretKeyPath(), to / "Key.skey");
+        if (whole)
+            fs::copy_file(from.PublicKeyPath(), to / "Key.pkey");
+    };
+    enum class Expect { Old, New };
+    const struct {
+        const char* when;
+        bool live, liveIsNew, staged, stagedWhole, parked;
+        Expect expect;
+    } cases[] = {
+        {"killed while the new pair was written", true, false, true, false, false, Expect::Old},
+        {"killed before the swap", true, false, true, true, false, Expect::Old},
+        {"killed after the swap", true, true, true, true, false, Expect::New},
+        {"killed between the two renames", false, false, true, true, true, Expect::Old},
+        {"killed after the two renames", true, true, false, false, true, Expect::New},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.when);
+        TempDir home;
+        TKeyStore store(home.Path());
+        const TKeyStore& liveSource = c.liveIsNew ? fresh : old;
+        if (c.live)
+            copyPair(liveSource, home.Path() / "Personal Keys", true);
+        if (c.staged)
+            copyPair(c.liveIsNew ? old : fresh, home.Path() / ".Personal Keys.new", c.stagedWhole);
+        if (c.parked)
+            copyPair(old, home.Path() / ".Personal Keys.old", true);
+        // A user's file in the old folder, wherever the old folder now is.
+        const fs::path oldFolder = !c.live ? home.Path() / ".Personal Keys.old"
+                                   : c.liveIsNew ? home.Path() / (c.staged ? ".Personal Keys.new" : ".Personal Keys.old")
+                                                 : home.Path() / "Personal Keys";
+        WriteFileBytes((oldFolder / "notes.txt").string(), "mine");
+
+        EXPECT_TRUE(store.HasKeyPair());
+        EXPECT_TRUE(PairWorks(store, c.expect == Expect::Old ? "old password" : "new password"));
+        EXPECT_EQ(FolderNames(home.Path()), (std::vector<std::string>{"Keys.lock", "Personal Keys"}));
+        EXPECT_EQ(ReadFileBytes(home.File("Personal Keys/notes.txt")), "mine");
+    }
 }
 
 TEST(KeyPair, ExportCopiesThePublicKeyFile)
