@@ -4,9 +4,18 @@
 #include "core/app/Engine.h"
 #include "core/keys/KeyFingerprint.h"
 #include "core/keys/KeyStore.h"
+#include "core/keys/SealedText.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 namespace lw::test {
 namespace {
@@ -254,6 +263,194 @@ TEST_F(CliKeys, AsymmetricPicturesCrossBothWays)
         = Cli({ "--home", alice, "show", "--private", hide.picturePath, "--password-file", alicePassword });
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "crossing\nover");
+}
+
+
+// A key file that names someone, as an owner's key pair writes one.
+std::string WritePkey(const TempDir& dir, const std::string& name, const std::string& key)
+{
+    const std::string path = dir.File(name + ".pkey");
+    SealTextToFile(path, name + "\r\n" + name + "@example.org\r\n" + key);
+    return path;
+}
+
+TEST_F(CliKeys, AnArchiveThatCannotBeReadIsListedAsSuchAndNeverChanged)
+{
+    const std::string archive = TKeyStore(bob).ArchivePath().string();
+    std::string damaged = ReadFileBytes(archive);
+    damaged[damaged.size() / 2] = 'G';  // one digit that is not hexadecimal
+    WriteFileBytes(archive, damaged);
+    const std::string carol = WritePkey(dir, "Carol", "C0FFEE");
+
+    const CommandResult listed = Cli({ "--home", bob, "keys", "list" });
+    EXPECT_EQ(listed.exitCode, 1);
+    EXPECT_EQ(listed.out, "");
+    EXPECT_THAT(listed.err, HasSubstr(archive));
+    EXPECT_THAT(listed.err, HasSubstr("damaged or not a key list"));
+
+    const std::string refusal = "the key list (Keys.dat) is damaged and cannot be read; it is left as it is, and no key "
+                                "can be added or deleted\n";
+    const CommandResult added = Cli({ "--home", bob, "keys", "add", carol });
+    EXPECT_EQ(added.exitCode, 1);
+    EXPECT_EQ(added.err, "lanternwick-cli: " + refusal);
+    const CommandResult fromInput = Cli({ "--home", bob, "keys", "add", carol, "-" }, ReadFileBytes(carol));
+    EXPECT_EQ(fromInput.exitCode, 1);
+    EXPECT_THAT(fromInput.err, HasSubstr("lanternwick-cli: standard input: " + refusal));
+    for (const std::string chosen : { "1", "Alice" }) {
+        const CommandResult deleted = Cli({ "--home", bob, "keys", "delete", chosen });
+        EXPECT_EQ(deleted.exitCode, 1) << chosen;
+        EXPECT_THAT(deleted.err, HasSubstr("damaged or not a key list")) << chosen;
+    }
+    const CommandResult hidden
+        = Cli({ "--home", bob, "hide", CopyFixture(dir, "baseline.jpg"), "-m", "x", "--to", "Alice" });
+    EXPECT_EQ(hidden.exitCode, 1);
+    EXPECT_THAT(hidden.err, HasSubstr("damaged or not a key list"));
+    EXPECT_TRUE(ReadFileBytes(archive) == damaged);
+}
+
+TEST_F(CliKeys, AFileThatIsNoPublicKeyIsNamedSo)
+{
+    const std::string archive = TKeyStore(bob).ArchivePath().string();
+    const std::string before = ReadFileBytes(archive);
+    WriteFileBytes(dir.File("empty.pkey"), "");
+    WriteFileBytes(dir.File("garbage.pkey"), "3F3F not a key at all");
+    for (const std::string& file : { dir.File("empty.pkey"), dir.File("garbage.pkey"), FixturePath("baseline.jpg") }) {
+        const CommandResult r = Cli({ "--home", bob, "keys", "add", file });
+        EXPECT_EQ(r.exitCode, 1) << file;
+        EXPECT_EQ(r.err, "lanternwick-cli: not a public key file\n") << file;
+    }
+    const CommandResult several = Cli({ "--home", bob, "keys", "add", "-", dir.File("garbage.pkey") }, "");
+    EXPECT_EQ(several.exitCode, 1);
+    EXPECT_EQ(several.err,
+        "lanternwick-cli: standard input: not a public key file\nlanternwick-cli: " + dir.File("garbage.pkey")
+            + ": not a public key file\n");
+    EXPECT_EQ(ReadFileBytes(archive), before);
+}
+
+// Starts the program in the background with its output dropped.
+pid_t StartCli(const std::vector<std::string>& args)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    for (int fd : { 0, 1, 2 })
+        posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+    std::vector<std::string> argv { LW_CLI_PROGRAM };
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> raw;
+    for (auto& a : argv)
+        raw.push_back(a.data());
+    raw.push_back(nullptr);
+    pid_t pid = -1;
+    const int rc = ::posix_spawn(&pid, raw[0], &actions, nullptr, raw.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return rc == 0 ? pid : -1;
+}
+
+int WaitFor(pid_t pid)
+{
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return status;
+}
+
+// Changes made at once are made one after the other: none is lost, and each says it was made.
+TEST(CliKeysAtOnce, FortyAddsStartedTogetherLeaveFortyKeys)
+{
+    LW_REQUIRE_KEY_STORE();
+    TempDir dir;
+    const std::string home = dir.File("home");
+    std::vector<std::string> names;
+    std::vector<pid_t> children;
+    for (int i = 0; i < 40; ++i)
+        names.push_back("User" + std::to_string(100 + i));
+    for (const auto& name : names)
+        WritePkey(dir, name, "K" + name);
+    for (const auto& name : names)
+        children.push_back(StartCli({ "--home", home, "keys", "add", dir.File(name + ".pkey") }));
+    for (const pid_t child : children) {
+        ASSERT_GT(child, 0);
+        const int status = WaitFor(child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    const CommandResult listed = Cli({ "--home", home, "keys", "list" });
+    ASSERT_EQ(listed.exitCode, 0) << listed.err;
+    std::vector<std::string> missing;
+    for (const auto& name : names)
+        if (listed.out.find("\t" + name + "\t") == std::string::npos)
+            missing.push_back(name);
+    EXPECT_THAT(missing, ::testing::IsEmpty());
+    EXPECT_EQ(TKeyStore(home).ReadRecords().size(), 40u);
+}
+
+// A replacement of the key pair interrupted at any moment, by kill -9 or by Ctrl-C, leaves a
+// pair that works: a picture hidden for the exported public key shows with the pair's own
+// password, the old one or the new one. The same where folders cannot be swapped in one step.
+TEST_F(CliKeys, AnInterruptedReplacementOfTheKeyPairLeavesAPairThatWorks)
+{
+    const std::string newPassword = WritePasswordFile(dir, "the new pair's password", "new-password.txt");
+    const std::vector<std::string> create { "--home", alice, "keys", "create", "--replace", "--name", "Alice",
+        "--email", "alice@example.org", "--password-file", newPassword };
+    const std::string picture = dir.File("for-alice.jpg");
+    const auto pairWorks = [&]() -> ::testing::AssertionResult {
+        const CommandResult exported = Cli({ "--home", alice, "keys", "export", "-" });
+        if (exported.exitCode != 0)
+            return ::testing::AssertionFailure() << "export: " << exported.err;
+        const auto lines = SplitLines(UnsealText(exported.out));
+        std::filesystem::copy_file(
+            FixturePath("baseline.jpg"), picture, std::filesystem::copy_options::overwrite_existing);
+        HideRequest hide;
+        hide.picturePath = picture;
+        hide.message = "only for the pair";
+        hide.mode = CipherMode::Asymmetric;
+        hide.recipient = KeyRecord { LineAt(lines, 0), LineAt(lines, 1), LineAt(lines, 2) };
+        const HideResult hidden = Hide(hide);
+        if (!hidden.ok())
+            return ::testing::AssertionFailure() << "hide: " << hidden.reason;
+        for (const std::string& password : { std::string(kAlicePassword), std::string("the new pair's password") }) {
+            ShowRequest show;
+            show.picturePath = picture;
+            show.mode = CipherMode::Asymmetric;
+            show.keyFolder = alice;
+            show.askKeyPairPassword = [password] { return std::optional<std::string>(password); };
+            if (const ShowResult shown = Show(show); shown.ok() && shown.text == hide.message)
+                return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure() << "neither password shows the picture";
+    };
+
+    // How long one whole replacement takes here, to spread the interruptions over it.
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t timed = StartCli(create);
+    ASSERT_GT(timed, 0);
+    ASSERT_EQ(WaitFor(timed), 0);
+    const auto whole = std::chrono::steady_clock::now() - start;
+    ASSERT_TRUE(pairWorks());
+
+    constexpr int kPoints = 12;
+    for (const bool exchange : { true, false }) {
+        if (!exchange)
+            ::setenv("LANTERNWICK_TEST_NO_RENAME_EXCHANGE", "1", 1);
+        for (const int signal : { SIGKILL, SIGINT }) {
+            for (int i = 0; i < kPoints; ++i) {
+                SCOPED_TRACE(std::string(exchange ? "folder swap, " : "two renames, ") + strsignal(signal) + ", point "
+                    + std::to_string(i));
+                const pid_t child = StartCli(create);
+                ASSERT_GT(child, 0);
+                std::this_thread::sleep_for(whole * (i + 1) / kPoints);
+                ::kill(child, signal);
+                WaitFor(child);
+                EXPECT_TRUE(pairWorks());
+            }
+        }
+        ::unsetenv("LANTERNWICK_TEST_NO_RENAME_EXCHANGE");
+    }
+    // Once the pair has been used, nothing is left beside it.
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(alice))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string> { "Keys.lock", "Personal Keys" }));
 }
 
 } // namespace
