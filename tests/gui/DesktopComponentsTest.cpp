@@ -134,14 +134,21 @@ private slots:
         QCOMPARE(Read(dest), QByteArray("existing"));
         QCOMPARE(after, 1);
 
-        // Cancelled from the progress event: a partial copy of whole blocks stays.
+        // Cancelled from the progress event after two blocks: the destination stays as it was,
+        // and a new one is not made.
         copy.BeforeOverwrite = nullptr;
-        copy.OnProgress = [](TVrCopyFile* self, int64_t total, bool&) {
+        int blocks = 0;
+        copy.OnProgress = [&blocks](TVrCopyFile* self, int64_t total, bool&) {
+            ++blocks;
             if (total >= 2048)
                 self->Terminate();
         };
         copy.Execute();
-        QCOMPARE(Read(dest).size(), 2048);
+        QCOMPARE(blocks, 2);
+        QCOMPARE(Read(dest), QByteArray("existing"));
+        copy.DestFile = QString::fromStdString(dir.File("new"));
+        copy.Execute();
+        QVERIFY(!QFile::exists(copy.DestFile));
     }
 
     void copyFileFailuresReachTheCaller()

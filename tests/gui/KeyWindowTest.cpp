@@ -25,6 +25,8 @@
 #include <QTest>
 #include <QTimer>
 #include <memory>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 using namespace lw::gui;
@@ -449,6 +451,48 @@ private slots:
         QCOMPARE(keys.table()->rowCount(), 0);
     }
 
+    // A file that is no public key is named so, and an archive that cannot be read lists as
+    // empty but is never written over; both in the window's language.
+    void refusedAddsLeaveTheArchiveAsItIs()
+    {
+        Keys keys;
+        QVERIFY(keys.store().AddPublicKeyFile(keys.pkey("Ann", "x@y", "KA").toStdString()).ok());
+        const QString archive = Q(keys.store().ArchivePath());
+        const QString junk = QString::fromStdString(keys.dir.File("junk.pkey"));
+        lw::test::WriteFileBytes(junk.toStdString(), "3F3F not a key");
+        const QString bob = keys.pkey("Bob", "bob@x", "KB");
+        keys.window->showKeyList();
+        QSignalSpy changed(keys.window.get(), &KeyWindow::keysChanged);
+
+        QByteArray damaged = Read(archive);
+        const QByteArray before = damaged;
+        for (const Language language : { Language::English, Language::French }) {
+            keys.language = language;
+            keys.services.Forget();
+            keys.services.openAnswers = { junk };
+            keys.find<QPushButton>("addButton")->click();
+            QCOMPARE(keys.services.Texts(), QStringList { Message(Msg::NotPublicKeyFile, language) });
+            QCOMPARE(keys.services.boxes[0].kind, FakeDesktopServices::BoxKind::Error);
+            QCOMPARE(Read(archive), before);
+        }
+
+        damaged[damaged.size() / 2] = 'G';
+        lw::test::WriteFileBytes(archive.toStdString(), damaged.toStdString());
+        QEvent activate(QEvent::WindowActivate);
+        QApplication::sendEvent(keys.window.get(), &activate);
+        QCOMPARE(keys.table()->rowCount(), 0);
+        for (const Language language : { Language::English, Language::French }) {
+            keys.language = language;
+            keys.services.Forget();
+            keys.services.openAnswers = { bob };
+            keys.find<QPushButton>("addButton")->click();
+            QCOMPARE(keys.services.Texts(), QStringList { Message(Msg::KeyListUnreadable, language) });
+            QCOMPARE(keys.services.boxes[0].kind, FakeDesktopServices::BoxKind::Error);
+            QCOMPARE(Read(archive), damaged);
+        }
+        QCOMPARE(changed.size(), 0);
+    }
+
     void listFollowsTheArchiveWhenActivated()
     {
         Keys keys;
@@ -609,6 +653,37 @@ private slots:
         keys.window->exportPublicKey(nullptr);
         QCOMPARE(keys.services.Texts(), QStringList { Message(Msg::SourceAbsent) });
         QVERIFY(!QFile::exists(QString::fromStdString(keys.dir.File("gone.pkey"))));
+    }
+
+    // The export replaces a file only with a complete copy: a write that fails (here the file
+    // size limit, as a full disk would) leaves the file that was there and nothing beside it.
+    void exportThatFailsLeavesTheFileThatWasThere()
+    {
+        Keys keys;
+        keys.create(QStringLiteral("Alice"), QStringLiteral("alice@example.org"), QStringLiteral("secret pass"));
+        const QString target = QString::fromStdString(keys.dir.File("out/Alice.pkey"));
+        QVERIFY(QDir().mkpath(QFileInfo(target).path()));
+        lw::test::WriteFileBytes(target.toStdString(), "a file worth keeping");
+        QVERIFY(Read(Q(keys.store().PublicKeyPath())).size() > 64);
+
+        keys.services.Forget();
+        keys.services.saveAnswers.push_back(target);
+        rlimit saved {};
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = saved;
+        small.rlim_cur = 64;
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        keys.window->exportPublicKey(nullptr);
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldHandler);
+
+        QCOMPARE(keys.services.boxes.size(), size_t(1));
+        QCOMPARE(keys.services.boxes[0].kind, FakeDesktopServices::BoxKind::Error);
+        QVERIFY(keys.services.LastText().startsWith(Message(Msg::Failed)));
+        QCOMPARE(Read(target), QByteArray("a file worth keeping"));
+        QCOMPARE(QDir(QFileInfo(target).path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList { QStringLiteral("Alice.pkey") });
     }
 
     void publicKeyFileNames_data()

@@ -77,6 +77,36 @@ private slots:
         }
     }
 
+    // An empty or garbage file is no public key; an archive that cannot be read is never
+    // written over. Both end the program with 1, told in the stored language.
+    void refusalsAreToldAndChangeNothing()
+    {
+        lw::test::TempDir home;
+        FakeDesktopServices services;
+        services.settings[QStringLiteral("Tongue")] = 2;
+        QCOMPARE(lw::gui::RunStartupImport(services, home.Path(), pkey_), 0);
+        const QByteArray archive = Read(home.Path() / "Keys.dat");
+        lw::test::WriteFileBytes(home.File("empty.pkey"), "");
+        lw::test::WriteFileBytes(home.File("garbage.pkey"), "not a key at all");
+        for (const char* file : { "empty.pkey", "garbage.pkey" }) {
+            services.Forget();
+            QCOMPARE(lw::gui::RunStartupImport(services, home.Path(), QString::fromStdString(home.File(file))), 1);
+            QCOMPARE(services.Texts(), QStringList { Message(Msg::NotPublicKeyFile, Language::French) });
+            QCOMPARE(services.boxes[0].kind, FakeDesktopServices::BoxKind::Error);
+        }
+        QCOMPARE(Read(home.Path() / "Keys.dat"), archive);
+
+        QByteArray damaged = archive;
+        damaged[damaged.size() / 2] = 'x';
+        lw::test::WriteFileBytes((home.Path() / "Keys.dat").string(), damaged.toStdString());
+        const QString other = QString::fromStdString(home.File("Other.pkey"));
+        lw::SealTextToFile(other.toStdString(), "Other\r\nother@example.org\r\nFEDCBA");
+        services.Forget();
+        QCOMPARE(lw::gui::RunStartupImport(services, home.Path(), other), 1);
+        QCOMPARE(services.Texts(), QStringList { Message(Msg::KeyListUnreadable, Language::French) });
+        QCOMPARE(Read(home.Path() / "Keys.dat"), damaged);
+    }
+
     void realProgramImportsAlsoBesideARunningCopy()
     {
         if (qEnvironmentVariable("LW_PROGRAM").isEmpty())

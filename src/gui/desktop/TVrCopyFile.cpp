@@ -1,5 +1,6 @@
 #include "gui/desktop/TVrCopyFile.h"
 
+#include "core/base/AtomicFile.h"
 #include "core/base/Errors.h"
 
 #include <QCoreApplication>
@@ -56,12 +57,11 @@ void TVrCopyFile::Copy()
     // A device or a pipe has no end to copy up to.
     if (!S_ISREG(from.st_mode))
         throw EFileError("Cannot copy", SourceFile.toStdString(), "it is not a regular file");
-    // Opening the destination would empty the source before a byte was read.
+    // A copy onto the file itself would only put a new file in its place.
     struct stat to { };
     if (::stat(QFile::encodeName(DestFile).constData(), &to) == 0 && to.st_dev == from.st_dev
         && to.st_ino == from.st_ino)
         throw EFileError("Cannot copy", DestFile.toStdString(), "it is the file to copy");
-    const QDateTime modified = source.fileTime(QFileDevice::FileModificationTime);
 
     bool copy = true;
     if (Overwrite == TVrOverwriteMode::omEvent && QFileInfo::exists(DestFile) && BeforeOverwrite)
@@ -69,9 +69,9 @@ void TVrCopyFile::Copy()
     if (!copy)
         return;
 
-    QFile dest(DestFile);
-    if (!dest.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        Fail("Cannot create the copy", dest);
+    // The copy is a new file that takes the destination's place only once it is complete: a
+    // failed or cancelled copy (a full disk) leaves the file that was there.
+    TAtomicFile dest(QFile::encodeName(DestFile).toStdString());
     int64_t total = 0;
     qint64 got = 0;
     do {
@@ -79,16 +79,19 @@ void TVrCopyFile::Copy()
         got = source.read(buffer.data(), qint64(buffer.size()));
         if (got < 0)
             Fail("Cannot read the file to copy", source);
-        if (dest.write(buffer.data(), got) != got)
-            Fail("Cannot write the copy", dest);
+        dest.Stream().Write(buffer.data(), size_t(got));
         total += got;
         if (OnProgress)
             OnProgress(this, total, cancel_);
     } while (got == qint64(buffer.size()) && !cancel_);
-    if (!dest.flush())
-        Fail("Cannot write the copy", dest);
-    if (CopyDateTime && modified.isValid())
-        dest.setFileTime(modified, QFileDevice::FileModificationTime);
+    if (cancel_)
+        return;
+    if (CopyDateTime && !dest.WritesThrough()) {
+        const timespec times[2] = { { 0, UTIME_OMIT }, from.st_mtim };
+        if (::futimens(dest.Stream().Handle(), times) != 0)
+            throw EFileError("Cannot set the time of", DestFile.toStdString(), errno);
+    }
+    dest.Commit();
 }
 
 } // namespace lw::gui

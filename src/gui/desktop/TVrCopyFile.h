@@ -10,10 +10,11 @@ namespace lw::gui {
 enum class TVrOverwriteMode { omAlways, omEvent };
 
 // Copies one regular file in blocks, letting the event loop run between blocks so the window
-// stays alive and Terminate can stop the copy. Open, read and write failures reach the caller
-// as EFileError, and so does a destination that is the source itself; a cancelled copy leaves
-// a partial destination. An exception thrown by AfterCopy reaches the caller too, unless the
-// copy had already failed.
+// stays alive and Terminate can stop the copy. The destination is written as the core writes
+// every file (TAtomicFile): replaced whole once the copy is complete, so a copy that fails or
+// is cancelled leaves the destination as it was. Open, read and write failures reach the
+// caller as EFileError, and so does a destination that is the source itself. An exception
+// thrown by AfterCopy reaches the caller too, unless the copy had already failed.
 class TVrCopyFile {
 public:
     QString SourceFile;

@@ -403,24 +403,11 @@ void KeyWindow::deleteKey()
 
     // The archive may have changed behind the list: delete the record shown, wherever it
     // now is, and never another one.
-    TKeyStore store(host_.keyFolder);
-    std::vector<KeyRecord> stored;
-    try {
-        stored = store.ReadRecords();
-    } catch (const std::exception& e) {
-        showError(this, message(Msg::Failed) + QString::fromStdString(e.what()));
-        return;
-    }
-    const auto at = std::find(stored.begin(), stored.end(), record);
-    if (at == stored.end()) {
-        loadKeyList();
-        emit keysChanged();
-        return;
-    }
-    const KeyOutcome outcome = store.DeleteRecord(size_t(at - stored.begin()));
+    const KeyOutcome outcome = TKeyStore(host_.keyFolder).DeleteRecord(record);
     loadKeyList();
     emit keysChanged();
-    if (!outcome.ok())
+    // A record already deleted elsewhere is simply gone from the list.
+    if (!outcome.ok() && outcome.message != Msg::NoRecipient)
         tellOutcome(outcome, this);
 }
 
