@@ -3,19 +3,19 @@
 // to hold them all, in the order a save writes and in the reverse order; the same file read as
 // a sealed text and imported as a ".pkey" at the program's own bound; and one key added to
 // archives of growing size, the whole read-change-write under the key folder's lock.
-#include <chrono>
-#include <cstdio>
-#include <filesystem>
-#include <functional>
-#include <string>
-#include <vector>
-
 #include "core/base/HexText.h"
 #include "core/base/Stream.h"
 #include "core/container/THKStreams.h"
 #include "core/keys/KeyStore.h"
 #include "core/keys/SealedText.h"
 #include "support/BenchSupport.h"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -61,8 +61,8 @@ std::string SealedImage(size_t n, bool reversed)
 void LoadingManyEntries()
 {
     std::printf("%-28s %8s %10s %12s\n", "container load", "entries", "ms", "us/entry");
-    for (const bool reversed : {false, true}) {
-        for (const size_t n : {1000u, 4000u, 16000u, 40000u}) {
+    for (const bool reversed : { false, true }) {
+        for (const size_t n : { 1000u, 4000u, 16000u, 40000u }) {
             const std::string image = SealedImage(n, reversed);
             const double ms = MedianMs(5, [&] {
                 lw::THKStreams streams;
@@ -74,7 +74,7 @@ void LoadingManyEntries()
                     std::printf("  wrong count %zu\n", streams.Count());
             });
             std::printf("%-28s %8zu %10.2f %12.3f\n", reversed ? "  reversed order" : "  saved order", n, ms,
-                        1000.0 * ms / static_cast<double>(n));
+                1000.0 * ms / static_cast<double>(n));
         }
     }
 }
@@ -106,7 +106,7 @@ void ForgedKeyFile()
     std::printf("  %-40s %10.3f ms\n", "keys add of it as a .pkey (refused)", add);
 
     std::printf("\n%-28s %8s %10s\n", "one key added to", "keys", "ms");
-    for (const size_t n : {10u, 1000u, 10000u}) {
+    for (const size_t n : { 10u, 1000u, 10000u }) {
         std::vector<std::string> lines;
         for (size_t i = 0; i < n; ++i) {
             lines.push_back("User number " + std::to_string(i));
@@ -129,7 +129,7 @@ void ForgedKeyFile()
     std::filesystem::remove_all(dir);
 }
 
-}  // namespace
+} // namespace
 
 int main()
 {

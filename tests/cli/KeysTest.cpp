@@ -6,12 +6,11 @@
 #include "core/keys/KeyStore.h"
 #include "core/keys/SealedText.h"
 
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -265,7 +264,6 @@ TEST_F(CliKeys, AsymmetricPicturesCrossBothWays)
     EXPECT_EQ(r.out, "crossing\nover");
 }
 
-
 // A key file that names someone, as an owner's key pair writes one.
 std::string WritePkey(const TempDir& dir, const std::string& name, const std::string& key)
 {
@@ -278,7 +276,7 @@ TEST_F(CliKeys, AnArchiveThatCannotBeReadIsListedAsSuchAndNeverChanged)
 {
     const std::string archive = TKeyStore(bob).ArchivePath().string();
     std::string damaged = ReadFileBytes(archive);
-    damaged[damaged.size() / 2] = 'G';  // one digit that is not hexadecimal
+    damaged[damaged.size() / 2] = 'G'; // one digit that is not hexadecimal
     WriteFileBytes(archive, damaged);
     const std::string carol = WritePkey(dir, "Carol", "C0FFEE");
 
@@ -288,8 +286,9 @@ TEST_F(CliKeys, AnArchiveThatCannotBeReadIsListedAsSuchAndNeverChanged)
     EXPECT_THAT(listed.err, HasSubstr(archive));
     EXPECT_THAT(listed.err, HasSubstr("damaged or not a key list"));
 
-    const std::string refusal = "the key list (Keys.dat) is damaged and cannot be read; it is left as it is, and no key "
-                                "can be added or deleted\n";
+    const std::string refusal
+        = "the key list (Keys.dat) is damaged and cannot be read; it is left as it is, and no key "
+          "can be added or deleted\n";
     const CommandResult added = Cli({ "--home", bob, "keys", "add", carol });
     EXPECT_EQ(added.exitCode, 1);
     EXPECT_EQ(added.err, "lanternwick-cli: " + refusal);
@@ -349,8 +348,7 @@ pid_t StartCli(const std::vector<std::string>& args)
 int WaitFor(pid_t pid)
 {
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
     return status;
 }
 

@@ -24,8 +24,8 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
-#include <memory>
 #include <csignal>
+#include <memory>
 #include <sys/resource.h>
 #include <sys/stat.h>
 

@@ -31,7 +31,8 @@ std::optional<std::string> Unseal(std::string_view content)
         TMemoryStream image(std::move(*bytes));
         streams.LoadFromStream(image);
         const auto names = streams.Names();
-        const auto isMemo = [](const std::string& n) { return n.size() == 5 && ::strncasecmp(n.data(), "MEMO1", 5) == 0; };
+        const auto isMemo
+            = [](const std::string& n) { return n.size() == 5 && ::strncasecmp(n.data(), "MEMO1", 5) == 0; };
         if (std::none_of(names.begin(), names.end(), isMemo))
             return std::nullopt;
         TMemoryStream memo;
