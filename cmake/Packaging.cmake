@@ -9,6 +9,9 @@ add_custom_command(
   VERBATIM)
 add_custom_target(package-changelog ALL DEPENDS ${PROJECT_BINARY_DIR}/packaging/changelog.gz)
 install(FILES ${PROJECT_BINARY_DIR}/packaging/changelog.gz DESTINATION ${LW_DOC_DIR})
+# The lintian tags the package keeps on purpose, each with its reason.
+install(FILES ${PROJECT_SOURCE_DIR}/data/debian/lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME lanternwick)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME lanternwick)

@@ -56,6 +56,7 @@ echo "==> mirror $mirror"
 need=()
 command -v debootstrap >/dev/null || need+=(debootstrap)
 command -v lintian >/dev/null || need+=(lintian)
+command -v hardening-check >/dev/null || need+=(devscripts)
 if ((${#need[@]})); then
   DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${need[@]}"
 fi
@@ -104,6 +105,12 @@ if [[ -e $root/root/.local/share/applications/lanternwick.desktop ]]; then
   exit 1
 fi
 echo "lanternwick ran for 10 seconds and wrote nothing into the user's folder"
+
+echo "==> hardening-check"
+# Control-flow protection is built in (-fcf-protection: endbr64 throughout), but Debian 12's
+# C library start files carry no IBT/SHSTK note, so no program linked there is marked as such,
+# and hardening-check would answer "no" for any of them.
+hardening-check --nocfprotection "$root/usr/bin/lanternwick" "$root/usr/bin/lanternwick-cli"
 
 echo "==> lintian"
 # -I: info tags too; --fail-on also stops at warnings, so a new tag is seen, and either mended or

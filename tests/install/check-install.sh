@@ -30,6 +30,7 @@ expected=(
   share/icons/hicolor/scalable/apps/lanternwick.svg
   share/lanternwick/help/Aide.html
   share/lanternwick/help/Help.html
+  share/lintian/overrides/lanternwick
   share/man/man1/lanternwick-cli.1.gz
   share/man/man1/lanternwick.1.gz
   share/metainfo/org.example.ospreywork.Lanternwick.metainfo.xml
