@@ -69,7 +69,7 @@ private:
 
 // The image data of a picture is copied in chunks of this size; the writeback of each finished
 // chunk starts at once, so the final flush finds most of the data already on its way.
-constexpr int64_t kCopyChunkBytes = int64_t(4) << 20;
+constexpr int64_t kCopyChunkBytes = int64_t(2) << 20;
 
 // Copies count bytes of in, from inPos, into out at outPos: in the kernel where the file system
 // allows it, else through a fixed buffer. Throws EEndOfFile when in ends first, EFileError when
