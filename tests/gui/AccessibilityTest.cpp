@@ -69,6 +69,11 @@ private slots:
         row("preview", "Preview", "Visualisation");
         // Named after itself, not after the surrounding "Picture" group.
         row("destinationEdit", "Destination name", "Nom de destination");
+        // Groups with a live counter or inside another group keep names of their own too.
+        row("destinationGroup", "Destination name", "Nom de destination");
+        row("passwordGroup", "Password", "Mot de passe");
+        row("textGroup", "Text of the message", "Texte du message");
+        row("previewFrame", "Preview", "Visualisation");
         row("hideButton", "HIDE", "CACHER");
         row("showButton", "SHOW", "MONTRER");
         row("websiteLink", "Website", "Site web");

@@ -314,6 +314,11 @@ void MainWindow::applyLanguage(Language language)
     ui.pictureEdit->setAccessibleName(t(Caption::PictureName));
     ui.openButton->setAccessibleName(t(Caption::OpenPictureName));
     ui.destinationEdit->setAccessibleName(t(Caption::DestinationName));
+    // A group is otherwise named after the group around it, or after its live counter.
+    ui.passwordGroup->setAccessibleName(t(Caption::Password));
+    ui.textGroup->setAccessibleName(t(Caption::MessageName));
+    ui.destinationGroup->setAccessibleName(t(Caption::DestinationName));
+    ui.previewFrame->setAccessibleName(t(Caption::Preview));
     ui.websiteLink->setAccessibleName(t(Caption::Website).remove(u'&'));
     ui.frenchButton->setChecked(language == Language::French);
     ui.englishButton->setChecked(language == Language::English);
