@@ -1,5 +1,7 @@
 #include "support/TestSupport.h"
 
+#include "core/base/HexText.h"
+
 #include <fcntl.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
@@ -187,6 +189,22 @@ CommandResult Djpeg(const std::string& path)
 CommandResult Rdjpgcom(const std::string& path)
 {
     return RunCommand({LW_RDJPGCOM, "-raw", path});
+}
+
+CommandResult StrongPeerOpen(const std::string& password, std::string_view comment)
+{
+    CommandResult r = RunCommand({LW_PYTHON3, LW_STRONG_PEER, "open", password}, comment);
+    if (r.exitCode == 0)
+        r.out = *HexToBytes(r.out);
+    return r;
+}
+
+CommandResult StrongPeerSeal(const std::string& password, unsigned opsLimit, unsigned memLimitKiB,
+                             std::string_view container)
+{
+    return RunCommand({LW_PYTHON3, LW_STRONG_PEER, "seal", password, std::to_string(opsLimit),
+                       std::to_string(memLimitKiB)},
+                      BytesToHex(container));
 }
 
 }  // namespace lw::test

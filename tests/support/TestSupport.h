@@ -51,4 +51,11 @@ CommandResult Djpeg(const std::string& path);
 // The comments rdjpgcom reads, one per line as it prints them.
 CommandResult Rdjpgcom(const std::string& path);
 
+// The independent reader of the strong form (support/strong_peer.py, PyNaCl): the container
+// bytes a strong comment seals (exit 4 when the tag fails), and a strong comment that seals
+// container bytes with the given limits.
+CommandResult StrongPeerOpen(const std::string& password, std::string_view comment);
+CommandResult StrongPeerSeal(const std::string& password, unsigned opsLimit, unsigned memLimitKiB,
+                             std::string_view container);
+
 }  // namespace lw::test

@@ -67,6 +67,38 @@ std::optional<std::string> SaveContainer(const std::string& message, const std::
 }
 
 
+// Characters of a password as its length suffix counts them; the strong form keys the NFC
+// form, so the same form is counted.
+size_t PasswordCharacters(const std::string& password, bool strong)
+{
+    if (!strong)
+        return CountCharacters(password);
+    std::string normalised = StrongPasswordBytes(password);
+    ScopedWipe wipe(normalised);
+    return CountCharacters(normalised);
+}
+
+void RunSlow(const SlowStepRunner& runner, const std::function<void()>& step)
+{
+    if (runner)
+        runner(step);
+    else
+        step();
+}
+
+// The two digits behind the text tell a wrong password of another length; the text is the
+// stream without them. Nothing when they do not match.
+std::optional<std::string> WithoutLengthSuffix(std::string stream, size_t passwordChars)
+{
+    const size_t n = stream.size();
+    if (n < 2 || !std::isdigit(static_cast<unsigned char>(stream[n - 2])) ||
+        !std::isdigit(static_cast<unsigned char>(stream[n - 1])) ||
+        static_cast<size_t>((stream[n - 2] - '0') * 10 + (stream[n - 1] - '0')) != passwordChars)
+        return std::nullopt;
+    stream.resize(n - 2);
+    return stream;
+}
+
 template <class Result>
 Result Refuse(Msg message)
 {
@@ -84,6 +116,44 @@ Result Fail(std::string reason)
     r.message = Msg::Failed;
     r.reason = std::move(reason);
     return r;
+}
+
+ShowResult Shown(const std::string& comment, const std::string& stream)
+{
+    ShowResult result;
+    result.outcome = Outcome::Done;
+    result.message = Msg::DecodingDone;
+    result.comment = comment;
+    result.text = FromCodePage(stream);
+    return result;
+}
+
+// SHOW of the strong form, a password message (asymmetric mode has named it so already).
+ShowResult ShowStrong(const ShowRequest& request, const std::string& comment)
+{
+    using R = ShowResult;
+    const size_t passwordChars = PasswordCharacters(request.password, true);
+    if (passwordChars < kMinPasswordCharacters)
+        return Refuse<R>(Msg::PasswordTooShort);
+    if (request.checksPassed)
+        request.checksPassed();
+    // A header that asks too much is refused before anything is derived.
+    if (!ReadStrongLimits(comment))
+        return Refuse<R>(Msg::StrongDamaged);
+    StrongOpened opened;
+    RunSlow(request.runSlow, [&] { opened = OpenStrong(comment, request.password); });
+    if (opened.status == StrongOpened::Status::BadPasswordOrChanged)
+        return Refuse<R>(Msg::BadPasswordOrChanged);
+    // The tag held, so a container that does not open was sealed so by its writer.
+    auto stream = opened.status == StrongOpened::Status::Opened ? OpenMessageContainer(opened.container, {})
+                                                                  : std::nullopt;
+    WipeString(opened.container);
+    if (!stream)
+        return Refuse<R>(Msg::StrongDamaged);
+    stream = WithoutLengthSuffix(std::move(*stream), passwordChars);
+    if (!stream)
+        return Refuse<R>(Msg::BadPasswordOrChanged);
+    return Shown(comment, *stream);
 }
 
 }  // namespace
@@ -107,12 +177,15 @@ HideResult Hide(const HideRequest& request)
     // The message box holds at most this many; a longer text would not show there.
     if (CountCharacters(request.message) > kMaxMessageCharacters)
         return Refuse<R>(Msg::MessageTooLong);
-    const size_t passwordChars = CountCharacters(request.password);
+    const bool strong = request.strong && request.mode == CipherMode::Symmetric;
+    const size_t passwordChars = PasswordCharacters(request.password, strong);
     if (request.mode == CipherMode::Symmetric && passwordChars < kMinPasswordCharacters)
         return Refuse<R>(Msg::PasswordTooShort);
     if (request.mode == CipherMode::Symmetric && passwordChars > kMaxPasswordCharacters)
         return Refuse<R>(Msg::PasswordTooLong);
-    std::string key = request.mode == CipherMode::Symmetric ? KeyTextToCodePage(request.password) : std::string();
+    // The strong form seals a container without a key of its own.
+    std::string key = request.mode == CipherMode::Symmetric && !strong ? KeyTextToCodePage(request.password)
+                                                                       : std::string();
     ScopedWipe wipeKey(key);
     // Blowfish counts its key's length in one byte: a longer key would silently wrap.
     if (key.size() > kBlowfishMaxKeyBytes)
@@ -155,8 +228,10 @@ HideResult Hide(const HideRequest& request)
             exchangedValue = curve.ExchangedValue();
         }
 
-        result.comment = EncodeComment(*container, exchangedValue);
-        if (result.comment.size() > TJPGComment::kMaxComment)
+        if (!strong)
+            result.comment = EncodeComment(*container, exchangedValue);
+        const size_t commentSize = strong ? StrongCommentSize(container->size()) : result.comment.size();
+        if (commentSize > TJPGComment::kMaxComment)
             return Refuse<R>(Msg::MessageTooLong);
 
         const struct stat picture = Status(request.picturePath);
@@ -176,6 +251,10 @@ HideResult Hide(const HideRequest& request)
             cancelled.outcome = Outcome::Cancelled;
             return cancelled;
         }
+        if (strong)
+            RunSlow(request.runSlow, [&] {
+                result.comment = SealStrong(*container, request.password, request.strongLimits);
+            });
         result.oldSize = picture.st_size;
         TJPGComment jpeg;
         jpeg.SetFileName(request.picturePath);
@@ -209,6 +288,8 @@ ShowResult Show(const ShowRequest& request)
             return Refuse<R>(Msg::HiddenForKeyPair);
         if (request.mode == CipherMode::Asymmetric && hiddenWith == HiddenWith::Password)
             return Refuse<R>(Msg::HiddenWithPassword);
+        if (IsStrongComment(comment))
+            return ShowStrong(request, comment);
 
         const size_t passwordChars = CountCharacters(request.password);
         std::optional<DecodedComment> decoded;
@@ -266,20 +347,11 @@ ShowResult Show(const ShowRequest& request)
         if (!stream)
             return Refuse<R>(Msg::BadPassword);
         if (request.mode == CipherMode::Symmetric) {
-            // The two digits behind the text tell a wrong password of another length.
-            const size_t n = stream->size();
-            if (n < 2 || !std::isdigit(static_cast<unsigned char>((*stream)[n - 2])) ||
-                !std::isdigit(static_cast<unsigned char>((*stream)[n - 1])) ||
-                static_cast<size_t>(((*stream)[n - 2] - '0') * 10 + ((*stream)[n - 1] - '0')) != passwordChars)
+            stream = WithoutLengthSuffix(std::move(*stream), passwordChars);
+            if (!stream)
                 return Refuse<R>(Msg::BadPassword);
-            stream->resize(n - 2);
         }
-        ShowResult result;
-        result.outcome = Outcome::Done;
-        result.message = Msg::DecodingDone;
-        result.comment = comment;
-        result.text = FromCodePage(*stream);
-        return result;
+        return Shown(comment, *stream);
     } catch (const std::exception& e) {
         return Fail<R>(e.what());
     }
@@ -301,6 +373,7 @@ PictureInfo Inspect(const std::string& picturePath)
     info.roomBytes = TJPGComment::kMaxComment - std::min(comment.size(), TJPGComment::kMaxComment);
     const HiddenWith hiddenWith = HowHidden(comment);
     info.asymmetric = hiddenWith == HiddenWith::KeyPair;
+    info.strong = IsStrongComment(comment);
     info.hasMessage = hiddenWith != HiddenWith::Nothing;
     return info;
 }
@@ -311,6 +384,9 @@ HiddenWith HowHidden(std::string_view comment)
     auto holdsContainer = [](const std::optional<DecodedComment>& decoded) {
         return decoded && decoded->container.size() >= 2;
     };
+    // The strong form is a password message too, whatever its header holds.
+    if (IsStrongComment(comment))
+        return HiddenWith::Password;
     const size_t lineEnd = comment.find("\r\n");
     if (lineEnd != std::string_view::npos && lineEnd <= 64 && holdsContainer(DecodeAsymmetricComment(comment)))
         return HiddenWith::KeyPair;

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/app/StrongSeal.h"
 #include "core/base/Messages.h"
 #include "core/keys/KeyStore.h"
 
@@ -27,6 +28,10 @@ constexpr int kMaxPasswordCharacters = 80;
 // The largest picture HIDE rewrites: the window's file size is a signed 32-bit number.
 constexpr int64_t kMaxPictureBytes = INT32_MAX;
 
+// Runs a slow step (the strong form's key derivation) and returns when it is done, rethrowing
+// what it threw. A window runs it off its own thread to stay responsive; empty runs it here.
+using SlowStepRunner = std::function<void(const std::function<void()>& step)>;
+
 struct HideRequest {
     std::string picturePath;  // the opened picture
     std::string destination;  // as typed; empty rewrites the picture in place
@@ -39,9 +44,14 @@ struct HideRequest {
     // message can only ever be encrypted for the person the user saw.
     std::optional<KeyRecord> recipient;
     bool alreadyHidden = false;
-    // Called once every check has passed, just before anything is written, so a program can
-    // ask before replacing a file or tell that the work has begun. false cancels: the result
-    // is Outcome::Cancelled and nothing is written.
+    // Symmetric mode: seal the message in the strong form (StrongSeal.h) with these limits.
+    // The password's 72-byte key limit does not apply there.
+    bool strong = false;
+    StrongLimits strongLimits = kStrongWriteLimits;
+    SlowStepRunner runSlow;
+    // Called once every check has passed, just before anything is written (and before the
+    // strong form's derivation), so a program can ask before replacing a file or tell that the
+    // work has begun. false cancels: the result is Outcome::Cancelled and nothing is written.
     std::function<bool()> checksPassed;
 };
 
@@ -79,12 +89,15 @@ struct ShowRequest {
     // Called once the picture is known to carry a comment for this mode and the password's
     // length passed, before the key step.
     std::function<void()> checksPassed;
+    // A comment in the strong form is a password message: read with password in symmetric
+    // mode, named as a password message in asymmetric mode. Its derivation runs through this.
+    SlowStepRunner runSlow;
 };
 
 struct ShowResult {
     Outcome outcome = Outcome::Failed;
     // NoPicture, NoMessage, HiddenWithPassword, HiddenForKeyPair, PasswordTooShort, BadPassword,
-    // PrivateKeyMissing
+    // PrivateKeyMissing; for the strong form BadPasswordOrChanged and StrongDamaged
     Msg message = Msg::Failed;
     std::string reason;
     std::string text;     // the hidden message, UTF-8, exactly as stored
@@ -97,7 +110,7 @@ ShowResult Show(const ShowRequest& request);
 
 // How the message of a comment was hidden, told without any key: only a message hidden for a
 // key pair begins with a line of its own, and only one hidden with a password is hexadecimal
-// text from start to end.
+// text from start to end (or the strong form, StrongSeal.h).
 enum class HiddenWith { Nothing, Password, KeyPair };
 HiddenWith HowHidden(std::string_view comment);
 
@@ -106,6 +119,7 @@ struct PictureInfo {
     bool isJpeg = false;         // begins with the JPEG start bytes; HIDE refuses anything else
     bool hasMessage = false;     // the comment reads as a message in one of the two modes
     bool asymmetric = false;     // it starts with an exchanged-value line
+    bool strong = false;         // the strong password form (a password message too)
     size_t commentBytes = 0;
     size_t roomBytes = 0;        // comment bytes still free in the segment
 };

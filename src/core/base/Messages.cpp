@@ -78,6 +78,11 @@ constexpr Pair kTable[] = {
     {Msg::ReportOtherLinks, "\nOther names of this file (hard links) still show the old picture: ",
      "\nD'autres noms de ce fichier (liens physiques) montrent encore l'ancienne image : "},
     {Msg::SelectPicture, "Select a picture", "Sélectionnez une image"},
+    {Msg::CodingStrong, "Coding (strong)...", "Codage (fort)..."},
+    {Msg::BadPasswordOrChanged, "Bad password, or the picture was changed after the message was hidden",
+     "Mauvais mot de passe, ou l'image a été modifiée après que le message a été caché"},
+    {Msg::StrongDamaged, "The hidden message is damaged and cannot be read",
+     "Le message caché est endommagé et ne peut pas être lu"},
     {Msg::Failed, "The operation failed: ", "L'opération a échoué : "},
 };
 

@@ -61,6 +61,10 @@ enum class Msg {
     ReportNewUnit,      // " bytes" / " octets"
     ReportOtherLinks,   // a line of ours: the other hard links of a picture changed in place
     SelectPicture,      // the placeholder of the picture name box
+    // the strong password form
+    CodingStrong,          // the status while the strong key is derived
+    BadPasswordOrChanged,  // its tag check failed
+    StrongDamaged,         // its header is not one this program writes or accepts
     // failures the original ended silently
     Failed,             // "The operation failed: " + reason
 };
