@@ -37,6 +37,41 @@ void BM_Hide30000IntoSmall(benchmark::State& state)
 }
 BENCHMARK(BM_Hide30000IntoSmall)->Unit(benchmark::kMillisecond);
 
+// The strong form at the written limits: the derivation is most of the time; target <= 1.5 s.
+void BM_HideStrong30000(benchmark::State& state)
+{
+    for (auto _ : state) {
+        lw::HideRequest r;
+        r.picturePath = g_pictures->small;
+        r.message = g_text;
+        r.password = "lantern-wick";
+        r.strong = true;
+        if (!lw::Hide(r).ok())
+            state.SkipWithError("hide failed");
+    }
+    state.SetLabel("target <= 1.5 s");
+}
+BENCHMARK(BM_HideStrong30000)->Unit(benchmark::kMillisecond)->Iterations(4);
+
+void BM_ShowStrong30000(benchmark::State& state)
+{
+    lw::HideRequest r;
+    r.picturePath = g_pictures->small;
+    r.message = g_text;
+    r.password = "lantern-wick";
+    r.strong = true;
+    lw::Hide(r);
+    for (auto _ : state) {
+        lw::ShowRequest s;
+        s.picturePath = g_pictures->small;
+        s.password = "lantern-wick";
+        if (!lw::Show(s).ok())
+            state.SkipWithError("show failed");
+    }
+    state.SetLabel("target <= 1.5 s");
+}
+BENCHMARK(BM_ShowStrong30000)->Unit(benchmark::kMillisecond)->Iterations(4);
+
 }  // namespace
 
 int main(int argc, char** argv)

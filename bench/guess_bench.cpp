@@ -1,10 +1,14 @@
 // What one password guess costs against a message hidden in symmetric mode, next to one
-// guess against a password stretched by PBKDF2-SHA1 with 65 536 rounds. The password is the
-// Blowfish key itself, so a guess is a key schedule and a decryption, with nothing to slow it
-// down. Each line prints guesses per second on one core.
+// guess against a password stretched by PBKDF2-SHA1 with 65 536 rounds, one guess of a key
+// pair's password, and one guess against the strong form. The password format's password is
+// the Blowfish key itself, so a guess is a key schedule and a decryption, with nothing to slow
+// it down. Each line prints guesses per second on one core; the strength meter's rates
+// (core/base/PasswordStrength.cpp) are these figures.
+#include "core/app/StrongSeal.h"
 #include "core/base/Stream.h"
 #include "core/container/Blowfish.h"
 #include "core/container/THKStreams.h"
+#include "core/crypto/TEllipticCurve.h"
 #include "support/BenchSupport.h"
 
 #include <array>
@@ -104,6 +108,73 @@ void Pbkdf2Sha1(benchmark::State& state)
     Rate(state);
 }
 BENCHMARK(Pbkdf2Sha1)->Unit(benchmark::kMillisecond);
+
+// A key pair's password: Key.skey is sealed with a public password, so whoever copies it has
+// the five seed lines; a guess makes the key pair from the guess and the seed lines and
+// compares its public key with the one in Key.pkey.
+void KeyPairGuess(benchmark::State& state)
+{
+    const std::string seeds = "Alice\r\nalice@example.org\r\n12/13/2026\r\n06:30:00\r\n1234567890";
+    lw::TEllipticCurve owner;
+    owner.SetIOMode(lw::TMode::Hex);
+    owner.SetPassPhrase(kPassword + seeds);
+    owner.MakeKey();
+    int64_t n = 0;
+    int64_t refused = 0;
+    for (auto _ : state) {
+        lw::TEllipticCurve curve;
+        curve.SetIOMode(lw::TMode::Hex);
+        curve.SetPassPhrase(Guess(n++) + seeds);
+        curve.MakeKey();
+        refused += curve.KeyPublic() != owner.KeyPublic();
+    }
+    if (refused != n)
+        state.SkipWithError("a wrong password made the same key pair");
+    Rate(state);
+}
+BENCHMARK(KeyPairGuess)->Unit(benchmark::kMicrosecond);
+
+// The strong form as HIDE writes it: one Argon2id derivation at the written limits and the
+// tag check of a 200-character message.
+void StrongGuess(benchmark::State& state)
+{
+    lw::THKStreams container;
+    container.SetCompressed(true);
+    lw::TMemoryStream memo(lw::bench::MakeText(200) + "18");
+    container.AddStream("MEMO1", &memo);
+    lw::TMemoryStream image;
+    container.SaveToStream(image);
+    const std::string comment = lw::SealStrong(image.TakeBytes(), kPassword, lw::kStrongWriteLimits);
+    int64_t n = 0;
+    int64_t refused = 0;
+    for (auto _ : state)
+        refused += lw::OpenStrong(comment, Guess(n++)).status == lw::StrongOpened::Status::BadPasswordOrChanged;
+    if (refused != n)
+        state.SkipWithError("a wrong password was accepted");
+    Rate(state);
+    state.SetLabel("opslimit " + std::to_string(lw::kStrongWriteLimits.opsLimit) + ", memlimit "
+        + std::to_string(lw::kStrongWriteLimits.memLimitKiB / 1024) + " MiB; target <= 2 guesses/s");
+}
+BENCHMARK(StrongGuess)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Other limits a desktop could choose, to compare with the written ones.
+void StrongDerivation(benchmark::State& state)
+{
+    const lw::StrongLimits limits { static_cast<uint32_t>(state.range(0)), static_cast<uint32_t>(state.range(1)) * 1024 };
+    const std::string comment = lw::SealStrong("x", kPassword, limits);
+    int64_t n = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(lw::OpenStrong(comment, Guess(n++)));
+    Rate(state);
+}
+BENCHMARK(StrongDerivation)
+    ->Args({ 2, 256 })
+    ->Args({ 3, 256 })
+    ->Args({ 4, 256 })
+    ->Args({ 2, 512 })
+    ->Args({ 1, 1024 })
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 } // namespace
 

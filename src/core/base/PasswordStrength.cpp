@@ -57,11 +57,11 @@ double GuessesPerSecondPerCore(GuessRoad road)
 {
     switch (road) {
     case GuessRoad::Password:
-        return 17500;
+        return 16000;  // ShowWithWrongPassword/200
     case GuessRoad::KeyPair:
-        return 2000;
+        return 1800;  // KeyPairGuess
     case GuessRoad::Strong:
-        return 1.6;
+        return 1.5;  // StrongGuess, at kStrongWriteLimits
     }
     return 0;
 }
