@@ -6,6 +6,7 @@
 #include "core/base/Version.h"
 
 #include <CLI/CLI.hpp>
+#include <cstdio>
 #include <ostream>
 #include <utility>
 
@@ -77,9 +78,16 @@ int Run(const std::vector<std::string>& args, Io& io)
     hideCommand->add_flag("--raw", hide.raw,
         "Store the message's line breaks exactly; without it they are stored as CR LF, as the "
         "desktop program stores them");
+    CLI::Option* strong = hideCommand->add_flag("--strong", hide.strong,
+        "Seal the message in the strong password form (Argon2id and XChaCha20-Poly1305), which only "
+        "Lanternwick reads; a guess then costs about half a second instead of microseconds");
+    // Tests write the strong form with the least work; a reader takes the limits from the picture.
+    std::string strongLimits;
+    hideCommand->add_option("--strong-limits", strongLimits, "OPS,KIB")->group("");
     auto [hidePasswordFile, hidePasswordFd] = AddPasswordOptions(hideCommand, hide.password, "the password");
     recipient->excludes(hidePasswordFile);
     recipient->excludes(hidePasswordFd);
+    recipient->excludes(strong);
     hideCommand->footer("Without -m or -f the message is read from standard input. An output that exists and is "
                         "not a regular file (a FIFO, a device, /dev/stdout) is written through; an output "
                         "that is one of the inputs is refused.");
@@ -152,6 +160,16 @@ int Run(const std::vector<std::string>& args, Io& io)
     }
 
     hide.hasText = text->count() > 0;
+    if (!strongLimits.empty()) {
+        unsigned ops = 0;
+        unsigned kib = 0;
+        char end = 0;
+        if (std::sscanf(strongLimits.c_str(), "%u,%u%c", &ops, &kib, &end) != 2) {
+            Say(io, "--strong-limits takes OPS,KIB");
+            return kExitUsage;
+        }
+        hide.strongLimits = { ops, kib };
+    }
     auto command = [&]() -> int {
         if (*infoCommand)
             return InfoCommand(io, infoPictures);

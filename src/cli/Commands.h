@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/CliIo.h"
+#include "core/app/StrongSeal.h"
 
 #include <filesystem>
 #include <string>
@@ -21,6 +22,8 @@ struct HideOptions {
     std::string messageFile; // -f; empty: standard input
     std::string recipient; // --to; empty: symmetric mode
     bool raw = false; // --raw: the message's bytes as they are, line breaks included
+    bool strong = false; // --strong: the strong password form
+    StrongLimits strongLimits = kStrongWriteLimits; // --strong-limits, for tests
     PasswordOptions password;
 };
 

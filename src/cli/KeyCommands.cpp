@@ -100,6 +100,7 @@ int KeysCreateCommand(Io& io, const std::filesystem::path& keyFolder, const Crea
     const std::optional<std::string> password = passwords.Get("Password of the new key pair: ", true);
     if (!password)
         throw CliError(kExitFailed, "cancelled");
+    WarnGuessablePassword(io, *password, GuessRoad::KeyPair, { options.name, options.email });
     EnsureFolder(keyFolder);
     const auto [date, time] = io.localDateTime();
     return Tell(io, store.CreateKeyPair(options.name, options.email, *password, date, time));

@@ -41,7 +41,8 @@ int ShowExitCode(const ShowResult& result)
         || result.message == Msg::HiddenForKeyPair;
     if (result.outcome == Outcome::Refused && noMessageForThisMode)
         return kExitNoMessage;
-    if (result.outcome == Outcome::Refused && result.message == Msg::BadPassword)
+    if (result.outcome == Outcome::Refused
+        && (result.message == Msg::BadPassword || result.message == Msg::BadPasswordOrChanged))
         return kExitBadPassword;
     return kExitFailed;
 }
@@ -277,6 +278,10 @@ int HideCommand(Io& io, const std::filesystem::path& keyFolder, const HideOption
             throw CliError(kExitFailed, "cancelled");
         base.mode = CipherMode::Symmetric;
         base.password = *password;
+        base.strong = options.strong;
+        base.strongLimits = options.strongLimits;
+        WarnGuessablePassword(
+            io, *password, options.strong ? GuessRoad::Strong : GuessRoad::Password, {}, !options.strong);
     }
 
     FirstFailure failure;
@@ -452,7 +457,9 @@ int InfoCommand(Io& io, const std::vector<std::string>& pictures)
             if (!info.isJpeg)
                 throw CliError(kExitFailed, "not a JPEG picture");
             std::string what;
-            if (info.hasMessage)
+            if (info.strong)
+                what = "message, symmetric, strong (with a password; only Lanternwick reads it)";
+            else if (info.hasMessage)
                 what
                     = info.asymmetric ? "message, asymmetric (for a key pair)" : "message, symmetric (with a password)";
             else

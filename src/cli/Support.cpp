@@ -55,6 +55,10 @@ std::string Plain(Msg message)
         return "the message was hidden with a password: leave out --private";
     case Msg::HiddenForKeyPair:
         return "the message was hidden for a key pair: add --private to read it with yours";
+    case Msg::BadPasswordOrChanged:
+        return "wrong password, or the picture was changed after the message was hidden";
+    case Msg::StrongDamaged:
+        return "the hidden message is damaged and cannot be read";
     case Msg::MessageTooLong:
         return "the message is too long for a picture";
     case Msg::WeakPassword:
@@ -104,6 +108,21 @@ void Say(Io& io, std::string_view text, std::string_view file)
     if (!file.empty())
         io.err << file << ": ";
     io.err << OneLine(text) << '\n' << std::flush;
+}
+
+void WarnGuessablePassword(
+    Io& io, const std::string& password, GuessRoad road, const std::vector<std::string>& userWords, bool pointToStrong)
+{
+    // A password refused for its length protects nothing; its refusal says enough.
+    const size_t characters = CountCharacters(password);
+    if (characters < kMinKeyPasswordCharacters || characters > kMaxKeyPasswordCharacters)
+        return;
+    const StrengthEstimate estimate = EstimateStrength(password, road, userWords);
+    if (estimate.strength >= Strength::Good)
+        return;
+    Say(io,
+        "this password would be guessed in " + GuessTimeText(estimate.seconds, Language::English)
+            + (pointToStrong ? "; see --strong" : "; a longer pass phrase of several words is safer"));
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/CliIo.h"
+#include "core/base/PasswordStrength.h"
 #include "core/base/RemoveOnInterrupt.h"
 #include "core/keys/KeyStore.h"
 
@@ -24,6 +25,12 @@ std::string Plain(Msg message);
 // Writes one message line on standard error: the program's name, the file it is about when
 // there is one, and the text.
 void Say(Io& io, std::string_view text, std::string_view file = {});
+
+// One line on standard error when a password of usable length would be guessed in less than
+// a thousand years on the road's rate ("this password would be guessed in about 3 hours"),
+// ending with a pointer to --strong where that helps. Never refuses.
+void WarnGuessablePassword(Io& io, const std::string& password, GuessRoad road,
+    const std::vector<std::string>& userWords = {}, bool pointToStrong = false);
 
 // The whole content of a file as bytes; "-" reads standard input. Throws CliError, with
 // tooLong as the reason when there are more than maxBytes.
