@@ -64,6 +64,9 @@ enum class Caption {
     HelpFile,
     HyperLink,
     WebsiteAddress,
+    StrongEncryption, // the Options item of the strong password form
+    PasswordStrength, // the strength bar's accessible name
+    PasswordStrengthTip, // %1 the word, %2 the time to guess
     // the key window
     KeyListTitle,
     CreateKeyTitle,

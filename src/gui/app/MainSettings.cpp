@@ -8,6 +8,7 @@ namespace {
 const QString kPasswordSetting = QStringLiteral("Password");
 const QString kCipherSetting = QStringLiteral("Type of Cipher");
 const QString kTongueSetting = QStringLiteral("Tongue");
+const QString kStrongSetting = QStringLiteral("Strong Encryption");
 
 } // namespace
 
@@ -56,6 +57,16 @@ void MainSettings::writeMode(CipherMode mode)
 void MainSettings::writeLanguage(Language language)
 {
     services_.WriteInteger(kTongueSetting, language == Language::French ? 2 : 1);
+}
+
+bool MainSettings::readStrong() const
+{
+    return services_.ReadInteger(kStrongSetting) == 1;
+}
+
+void MainSettings::writeStrong(bool on)
+{
+    services_.WriteInteger(kStrongSetting, on ? 1 : 0);
 }
 
 } // namespace lw::gui

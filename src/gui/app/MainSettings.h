@@ -33,6 +33,10 @@ public:
     void writeMode(CipherMode mode);
     void writeLanguage(Language language);
 
+    // Ours, beside the three above: "Strong Encryption", 1 on; anything else or nothing is off.
+    bool readStrong() const;
+    void writeStrong(bool on);
+
 private:
     DesktopServices& services_;
 };

@@ -7,8 +7,10 @@
 #include "gui/app/JpegPreview.h"
 #include "gui/app/MainSettings.h"
 #include "gui/app/PasswordMaskStyle.h"
+#include "gui/app/StrengthBar.h"
 #include "gui/desktop/DesktopServices.h"
 #include "gui/desktop/InstallPaths.h"
+#include "gui/desktop/OffThread.h"
 #include "gui/desktop/QtCatalogue.h"
 #include "gui/desktop/TKeyState.h"
 #include "gui/desktop/TVrHyperLink.h"
@@ -192,6 +194,8 @@ void MainWindow::connectControls()
     onChecked(ui.asymmetricButton, &MainWindow::chooseAsymmetric);
     onChecked(ui.symmetricButton, &MainWindow::chooseSymmetric);
     on(ui.passwordEdit, &QLineEdit::textChanged, &MainWindow::updatePasswordCounter);
+    on(ui.passwordEdit, &QLineEdit::textChanged, &MainWindow::updateStrength);
+    on(ui.strongAction, &QAction::triggered, &MainWindow::toggleStrong);
     on(ui.textEdit, &QPlainTextEdit::textChanged, &MainWindow::updateTextCounter);
     on(ui.pictureEdit, &QLineEdit::textChanged, &MainWindow::updateEraseAction);
     on(ui.openButton, &QPushButton::clicked, &MainWindow::openPicture);
@@ -267,6 +271,7 @@ void MainWindow::applyLanguage(Language language)
     ui.maskPasswordAction->setText(t(Caption::MaskedPassword));
     ui.erasePictureAction->setText(t(Caption::ErasePicture));
     ui.clearAllAction->setText(t(Caption::ClearAll));
+    ui.strongAction->setText(t(Caption::StrongEncryption));
     ui.toolsMenu->setTitle(t(Caption::Tools));
     ui.createKeyAction->setText(t(Caption::CreateKey));
     ui.exportKeyAction->setText(t(Caption::ExportKey));
@@ -353,6 +358,7 @@ void MainWindow::setLanguage(Language language)
     UseLocale(language);
     // The counters keep telling what the boxes hold, in the new language.
     updatePasswordCounter();
+    updateStrength();
     if (!ui_->textEdit->toPlainText().isEmpty())
         updateTextCounter();
     emit languageChanged(language);
@@ -518,6 +524,10 @@ void MainWindow::activate()
     const MainSettings::Stored stored = settings_->read();
     if (stored.masked)
         applyMasked(*stored.masked);
+    if (settings_->readStrong() != ui_->strongAction->isChecked()) {
+        ui_->strongAction->setChecked(!ui_->strongAction->isChecked());
+        updateStrength();
+    }
     if (stored.mode)
         checkMode(*stored.mode);
     // Only a change of language is applied: the captions already speak the stored one.
@@ -634,6 +644,62 @@ void MainWindow::toggleMaskedPassword()
     const bool masked = ui_->passwordEdit->echoMode() != QLineEdit::Password;
     applyMasked(masked);
     settings_->writeMasked(masked);
+}
+
+void MainWindow::toggleStrong()
+{
+    // Checked or not by the user already when triggered; it changes what a guess costs.
+    settings_->writeStrong(ui_->strongAction->isChecked());
+    updateStrength();
+}
+
+bool MainWindow::strongChosen() const
+{
+    return ui_->strongAction->isChecked() && mode() == CipherMode::Symmetric;
+}
+
+void MainWindow::updateStrength()
+{
+    const std::string password = ui_->passwordEdit->text().toStdString();
+    std::optional<StrengthEstimate> estimate;
+    if (!password.empty())
+        estimate = EstimateStrength(
+            password, ui_->strongAction->isChecked() ? GuessRoad::Strong : GuessRoad::Password);
+    ui_->strengthBar->setEstimate(estimate, language_);
+}
+
+void MainWindow::runSlowStep(const std::function<void()>& step)
+{
+    // Nothing that starts another HIDE or SHOW, or changes the window's options, while the
+    // derivation runs; the window paints and answers meanwhile.
+    QWidget* locked[] = { ui_->hideButton, ui_->showButton, ui_->openButton };
+    QAction* menus[] = { ui_->optionsMenu->menuAction(), ui_->toolsMenu->menuAction(), ui_->aboutAction };
+    std::vector<QObject*> relock;
+    for (QWidget* w : locked)
+        if (w->isEnabled()) {
+            w->setEnabled(false);
+            relock.push_back(w);
+        }
+    for (QAction* a : menus)
+        if (a->isEnabled()) {
+            a->setEnabled(false);
+            relock.push_back(a);
+        }
+    auto unlock = [&relock] {
+        for (QObject* o : relock) {
+            if (auto* w = qobject_cast<QWidget*>(o))
+                w->setEnabled(true);
+            else
+                static_cast<QAction*>(o)->setEnabled(true);
+        }
+    };
+    try {
+        RunOffUiThread(step);
+    } catch (...) {
+        unlock();
+        throw;
+    }
+    unlock();
 }
 
 void MainWindow::chooseAsymmetric()
@@ -778,7 +844,7 @@ bool MainWindow::confirmHide(const HideRequest& request, QString& refusal)
     } else if (Inspect(request.picturePath).hasMessage && !confirm(Text(Caption::ReplaceMessageConfirm, language_))) {
         return false;
     }
-    setStatus(Message(Msg::Coding, language_));
+    setStatus(Message(request.strong ? Msg::CodingStrong : Msg::Coding, language_));
     return true;
 }
 
@@ -798,6 +864,9 @@ void MainWindow::hidePicture()
     if (request.mode == CipherMode::Asymmetric && chosen >= 0 && size_t(chosen) < recipients_.size())
         request.recipient = recipients_[size_t(chosen)];
     request.alreadyHidden = hidden_;
+    request.strong = strongChosen();
+    request.strongLimits = strongLimits_;
+    request.runSlow = [this](const std::function<void()>& step) { runSlowStep(step); };
     QString refusal;
     request.checksPassed = [this, &request, &refusal] { return confirmHide(request, refusal); };
 
@@ -850,6 +919,7 @@ void MainWindow::showMessage()
     request.password = ui_->passwordEdit->text().toStdString();
     request.keyFolder = keyFolder_.string();
     request.checksPassed = [this] { setStatus(Message(Msg::Decoding, language_)); };
+    request.runSlow = [this](const std::function<void()>& step) { runSlowStep(step); };
     request.askKeyPairPassword = [this]() -> std::optional<std::string> {
         if (!keyCommands_.askKeyPairPassword)
             return std::nullopt;
@@ -880,7 +950,8 @@ void MainWindow::showMessage()
     case Outcome::Refused:
         // A picture without a comment is refused before anything is decoded; a comment that
         // does not decode has already gone through the message box.
-        if (result.message == Msg::BadPassword || (result.message == Msg::NoMessage && !result.comment.empty()))
+        if (result.message == Msg::BadPassword || result.message == Msg::BadPasswordOrChanged
+            || result.message == Msg::StrongDamaged || (result.message == Msg::NoMessage && !result.comment.empty()))
             decodingFailed();
         else
             setStatus(before);

@@ -79,6 +79,8 @@ public:
     void setHelpFolder(const QString& folder);
     // Shows the About box, modally.
     void setAboutBox(std::function<void()> show);
+    // The Argon2id limits a strong HIDE writes with (tests write with the least).
+    void setStrongLimits(StrongLimits limits) { strongLimits_ = limits; }
 
 signals:
     // After the language switch has set this window's captions: the other windows set theirs.
@@ -101,6 +103,8 @@ private:
     void updateTextCounter();
     void refreshCapsLock();
     void toggleMaskedPassword();
+    void toggleStrong();
+    void updateStrength();
     void chooseSymmetric();
     void chooseAsymmetric();
     void clearAll();
@@ -136,6 +140,8 @@ private:
     void showPlaceholder();
     void clearPreview();
     void setLocked(bool locked);
+    void runSlowStep(const std::function<void()>& step);
+    bool strongChosen() const;
     bool pictureChosen() const;
     void trimTextToLimit();
     QString destinationFor(const QString& typed) const;
@@ -150,6 +156,7 @@ private:
     KeyCommands keyCommands_;
     std::function<void()> aboutBox_;
     QString helpFolder_;
+    StrongLimits strongLimits_ = kStrongWriteLimits;
 
     std::vector<KeyRecord> recipients_; // the records the recipient list shows, in its order
     WatchedFile* archiveWatch_ = nullptr; // "Keys.dat"

@@ -5,6 +5,7 @@
 #include "core/keys/KeyFingerprint.h"
 #include "gui/app/Captions.h"
 #include "gui/app/PasswordMaskStyle.h"
+#include "gui/app/StrengthBar.h"
 #include "gui/desktop/DesktopServices.h"
 #include "gui/desktop/LockKeyPlatform.h"
 #include "gui/desktop/TVrCopyFile.h"
@@ -94,6 +95,9 @@ KeyWindow::KeyWindow(KeyWindowHost host, QWidget* parent)
     connect(ui_->deleteButton, &QPushButton::clicked, this, &KeyWindow::deleteKey);
     connect(ui_->createButton, &QPushButton::clicked, this, &KeyWindow::createKeyPair);
     connect(ui_->passwordEdit, &QLineEdit::textChanged, this, &KeyWindow::updatePasswordCaption);
+    // The owner's name and address are the first words an attacker tries.
+    for (QLineEdit* field : { ui_->passwordEdit, ui_->nameEdit, ui_->emailEdit })
+        connect(field, &QLineEdit::textChanged, this, &KeyWindow::updateStrength);
     connect(ui_->maskPasswordBox, &QCheckBox::toggled, this, &KeyWindow::maskPassword);
     connect(ui_->maskPromptBox, &QCheckBox::toggled, this, &KeyWindow::maskPrompt);
     // Only a click by the user is stored at once; the prompt's own activation sets the box
@@ -207,6 +211,17 @@ void KeyWindow::applyLanguage()
         for (QCheckBox* box : { ui_->maskPasswordBox, ui_->maskPromptBox })
             box->setGeometry(place->left, box->y(), place->width, box->height());
     refreshCapsLock();
+    updateStrength();
+}
+
+void KeyWindow::updateStrength()
+{
+    const std::string password = ui_->passwordEdit->text().toStdString();
+    std::optional<StrengthEstimate> estimate;
+    if (!password.empty())
+        estimate = EstimateStrength(password, GuessRoad::KeyPair,
+            { ui_->nameEdit->text().toStdString(), ui_->emailEdit->text().toStdString() });
+    ui_->strengthBar->setEstimate(estimate, host_.language());
 }
 
 void KeyWindow::refreshCapsLock()

@@ -99,6 +99,7 @@ private:
     void deleteKey();
     void createKeyPair();
     void updatePasswordCaption();
+    void updateStrength();
     void maskPassword(bool masked);
     void maskPrompt(bool masked);
     QString text(Caption caption) const;
