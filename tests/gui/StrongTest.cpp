@@ -138,6 +138,40 @@ private slots:
         QVERIFY(ui.showButton->isEnabled());
     }
 
+    void theTwoProgramsReadEachOthersStrongPictures()
+    {
+        WindowHarness h;
+        MainWindow& w = *h.window;
+        MainWindowControls& ui = *h.ui;
+        w.activate();
+        w.setStrongLimits(kFast);
+        StrongAction(w)->trigger();
+        const QString picture = h.Picture("baseline.jpg", "by-window.jpg");
+        h.Open(picture);
+        ui.textEdit->setPlainText(QStringLiteral("from the window\nsecond line"));
+        ui.passwordEdit->setText(QStringLiteral("violet lantern"));
+        ui.hideButton->click();
+        QVERIFY2(h.services.boxes.empty(), qPrintable(h.services.LastText()));
+        const std::string password = h.dir.File("password.txt");
+        lw::test::WriteFileBytes(password, "violet lantern\n");
+        const std::string cli = qEnvironmentVariable("LW_CLI").toStdString();
+        const auto shown = lw::test::RunCommand({ cli, "show", picture.toStdString(), "--password-file", password });
+        QCOMPARE(shown.exitCode, 0);
+        QCOMPARE(QString::fromStdString(shown.out), QStringLiteral("from the window\nsecond line"));
+
+        const std::string other = h.Picture("baseline.jpg", "by-cli.jpg").toStdString();
+        const auto hidden = lw::test::RunCommand({ cli, "hide", other, "-m", "from the terminal", "--strong",
+            "--strong-limits", "1,8", "--password-file", password });
+        QCOMPARE(hidden.exitCode, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(ui.showButton->isEnabled(), kTickWait);
+        h.services.Forget();
+        h.Open(QString::fromStdString(other));
+        ui.passwordEdit->setText(QStringLiteral("violet lantern"));
+        ui.showButton->click();
+        QVERIFY2(h.services.boxes.empty(), qPrintable(h.services.LastText()));
+        QCOMPARE(ui.textEdit->toPlainText(), QStringLiteral("from the terminal"));
+    }
+
     void theItemLeavesAsymmetricHideAlone()
     {
         WindowHarness h(false);
