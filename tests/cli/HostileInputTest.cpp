@@ -25,7 +25,7 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
-constexpr const char* kPassword = "correct horse";
+constexpr const char* kPassword = "correct horse battery staple";
 
 // Runs the program through a shell line ($0 is the program, $1... the arguments), ended by
 // timeout(1) after a generous delay so that a fault makes the test fail instead of hanging.

@@ -21,7 +21,7 @@ namespace {
 
 using ::testing::HasSubstr;
 
-constexpr const char* kAlicePassword = "alice's own password";
+constexpr const char* kAlicePassword = "alice's own pass phrase";
 
 class CliKeys : public ::testing::Test {
 protected:

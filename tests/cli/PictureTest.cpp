@@ -14,7 +14,7 @@ using ::testing::HasSubstr;
 using ::testing::MatchesRegex;
 using ::testing::StartsWith;
 
-constexpr const char* kPassword = "correct horse";
+constexpr const char* kPassword = "correct horse battery staple";
 
 std::string Repeat(std::string_view piece, int times)
 {
