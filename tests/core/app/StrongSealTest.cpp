@@ -138,12 +138,12 @@ TEST(StrongSeal, EngineReadsWhatPeerSealed)
     ASSERT_EQ(sealed.exitCode, 0) << sealed.err;
     SetComment(picture, sealed.out);
 
-    // Recognised by itself, in either mode.
-    for (const CipherMode mode : {CipherMode::Symmetric, CipherMode::Asymmetric}) {
-        const ShowResult shown = ShowWith(picture, "a long pass phrase", mode);
-        ASSERT_TRUE(shown.ok()) << shown.reason;
-        EXPECT_EQ(shown.text, "Meet at noon");
-    }
+    // Recognised by itself: read in symmetric mode, named a password message in asymmetric mode.
+    const ShowResult shown = ShowWith(picture, "a long pass phrase");
+    ASSERT_TRUE(shown.ok()) << shown.reason;
+    EXPECT_EQ(shown.text, "Meet at noon");
+    EXPECT_EQ(ShowWith(picture, "", CipherMode::Asymmetric).message, Msg::HiddenWithPassword);
+    EXPECT_EQ(HowHidden(sealed.out), HiddenWith::Password);
     const PictureInfo info = Inspect(picture);
     EXPECT_TRUE(info.strong);
     EXPECT_TRUE(info.hasMessage);
