@@ -47,6 +47,8 @@ struct Io {
     std::function<std::string(int64_t)> formatSize;
     // True when standard input is a terminal (a typed message gets a hint).
     bool inputIsTerminal = false;
+    // True when standard output is a terminal (no picture is written there).
+    bool outputIsTerminal = false;
 };
 
 // Runs one command line (args without the program name) and returns its exit code.

@@ -84,13 +84,19 @@ int Run(const std::vector<std::string>& args, Io& io)
     // Tests write the strong form with the least work; a reader takes the limits from the picture.
     std::string strongLimits;
     hideCommand->add_option("--strong-limits", strongLimits, "OPS,KIB")->group("");
+    hideCommand->add_flag("--replace", hide.replace,
+        "Rewrite in place a picture that already carries a message (that message is lost for ever)");
+    hideCommand->add_flag("--force", hide.force, "Replace an existing file named by -o");
     auto [hidePasswordFile, hidePasswordFd] = AddPasswordOptions(hideCommand, hide.password, "the password");
     recipient->excludes(hidePasswordFile);
     recipient->excludes(hidePasswordFd);
     recipient->excludes(strong);
-    hideCommand->footer("Without -m or -f the message is read from standard input. An output that exists and is "
-                        "not a regular file (a FIFO, a device, /dev/stdout) is written through; an output "
-                        "that is one of the inputs is refused.");
+    hideCommand->footer("Without -m or -f the message is read from standard input. A typed password is asked "
+                        "twice. A picture that already carries a message is rewritten in place only with "
+                        "--replace (-o naming the picture itself is the in-place rewrite), and an existing file "
+                        "named by -o is replaced only with --force. An output that exists and is not a regular "
+                        "file (a FIFO, a device, /dev/stdout) is written through, but never a terminal; an "
+                        "output that is one of the other inputs is refused.");
 
     ShowOptions show;
     CLI::App* showCommand = app.add_subcommand("show", "Write the message hidden in pictures to standard output");
@@ -98,6 +104,7 @@ int Run(const std::vector<std::string>& args, Io& io)
         ->type_name("FILE")
         ->required();
     showCommand->add_option("-o,--output", show.output, "Write to FILE instead of standard output")->type_name("FILE");
+    showCommand->add_flag("--force", show.force, "Replace FILE when it exists");
     showCommand->add_flag(
         "--private", show.privateKey, "The message was hidden for your own key pair: its password is asked");
     showCommand->add_flag(
@@ -139,6 +146,8 @@ int Run(const std::vector<std::string>& args, Io& io)
     CLI::App* exportCommand = keysCommand->add_subcommand(
         "export", "Copy your public key file for others (\".pkey\" is appended unless present)");
     exportCommand->add_option("FILE", exportFile, "Destination (- for standard output)")->type_name("")->required();
+    bool exportForce = false;
+    exportCommand->add_flag("--force", exportForce, "Replace the destination when it exists");
 
     try {
         std::vector<std::string> reversed(args.rbegin(), args.rend());
@@ -155,8 +164,13 @@ int Run(const std::vector<std::string>& args, Io& io)
                 }
             }
         }
-        const int code = app.exit(e, io.out, io.err);
-        return code == 0 ? kExitOk : kExitUsage;
+        // --help and --version end here too, with their text on standard output.
+        if (e.get_exit_code() == 0) {
+            app.exit(e, io.out, io.err);
+            return kExitOk;
+        }
+        Say(io, std::string(e.what()) + " (see --help)");
+        return kExitUsage;
     }
 
     hide.hasText = text->count() > 0;
@@ -187,7 +201,7 @@ int Run(const std::vector<std::string>& args, Io& io)
         if (*createCommand)
             return KeysCreateCommand(io, keyFolder, create);
         if (*exportCommand)
-            return KeysExportCommand(io, keyFolder, exportFile);
+            return KeysExportCommand(io, keyFolder, exportFile, exportForce);
         return kExitUsage;
     };
     int code = kExitUsage;

@@ -24,6 +24,8 @@ struct HideOptions {
     bool raw = false; // --raw: the message's bytes as they are, line breaks included
     bool strong = false; // --strong: the strong password form
     StrongLimits strongLimits = kStrongWriteLimits; // --strong-limits, for tests
+    bool replace = false; // --replace: a picture rewritten in place may already carry a message
+    bool force = false; // --force: an existing regular file may be replaced by a copy
     PasswordOptions password;
 };
 
@@ -32,6 +34,7 @@ struct ShowOptions {
     std::string output; // -o; empty or "-": standard output
     bool privateKey = false;
     bool raw = false; // --raw: the message's bytes as stored, line breaks included
+    bool force = false; // --force: an existing regular file may be replaced
     PasswordOptions password;
 };
 
@@ -51,6 +54,7 @@ int KeysListCommand(Io& io, const std::filesystem::path& keyFolder);
 int KeysAddCommand(Io& io, const std::filesystem::path& keyFolder, const std::vector<std::string>& files);
 int KeysDeleteCommand(Io& io, const std::filesystem::path& keyFolder, const std::string& recipient);
 int KeysCreateCommand(Io& io, const std::filesystem::path& keyFolder, const CreateKeyOptions& options);
-int KeysExportCommand(Io& io, const std::filesystem::path& keyFolder, const std::string& file);
+// force: an existing regular file may be replaced.
+int KeysExportCommand(Io& io, const std::filesystem::path& keyFolder, const std::string& file, bool force);
 
 } // namespace lw::cli

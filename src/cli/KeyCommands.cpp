@@ -8,6 +8,8 @@
 #include "core/keys/KeyStore.h"
 #include "core/keys/SealedText.h"
 
+#include <algorithm>
+#include <cctype>
 #include <optional>
 #include <ostream>
 
@@ -97,7 +99,7 @@ int KeysCreateCommand(Io& io, const std::filesystem::path& keyFolder, const Crea
                 + "; messages hidden for it could never be read again once it is replaced "
                   "(give --replace to replace it anyway)");
     PasswordSource passwords(io, options.password.file, options.password.descriptor);
-    const std::optional<std::string> password = passwords.Get("Password of the new key pair: ", true);
+    const std::string* password = passwords.Get("Password of the new key pair: ", true);
     if (!password)
         throw CliError(kExitFailed, "cancelled");
     WarnGuessablePassword(io, *password, GuessRoad::KeyPair, { options.name, options.email });
@@ -106,9 +108,18 @@ int KeysCreateCommand(Io& io, const std::filesystem::path& keyFolder, const Crea
     return Tell(io, store.CreateKeyPair(options.name, options.email, *password, date, time));
 }
 
-int KeysExportCommand(Io& io, const std::filesystem::path& keyFolder, const std::string& file)
+int KeysExportCommand(Io& io, const std::filesystem::path& keyFolder, const std::string& file, bool force)
 {
     TKeyStore store(keyFolder);
+    if (file != "-") {
+        // The name the key store writes: ".pkey" is appended unless the name ends in it, in
+        // any letter case.
+        const std::string extension = std::filesystem::path(file).extension().string();
+        const bool isPkey = extension.size() == 5
+            && std::equal(extension.begin(), extension.end(), ".PKEY",
+                [](char a, char b) { return std::toupper(static_cast<unsigned char>(a)) == b; });
+        RefuseExistingOutput(isPkey ? file : file + ".pkey", force);
+    }
     if (file == "-") {
         ScratchFolder scratch;
         std::string written;

@@ -3,9 +3,13 @@
 #include "cli/CliError.h"
 #include "cli/Support.h"
 #include "core/base/CodePage.h"
+#include "core/base/Wipe.h"
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <istream>
 #include <ostream>
 #include <unistd.h>
 
@@ -17,23 +21,76 @@ namespace {
 constexpr size_t kMaxPasswordBytes = 4096;
 constexpr char kPasswordTooLong[] = "longer than a password can be";
 
-std::string ReadDescriptor(int fd)
+// Reads up to the end into one buffer sized once, so that no growing string leaves a copy of
+// the password behind in freed memory. read returns the bytes got, 0 at the end, or -1 with
+// errno set.
+std::string ReadSecret(const std::function<ssize_t(char*, size_t)>& read, const std::string& name)
 {
-    std::string bytes;
-    char buffer[kMaxPasswordBytes + 1];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer - bytes.size());
-        if (got < 0 && errno == EINTR)
+    std::string bytes(kMaxPasswordBytes + 1, '\0');
+    size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = read(bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR)
             continue;
-        if (got < 0)
-            throw CliError(kExitFailed, "--password-fd " + std::to_string(fd) + ": " + std::strerror(errno));
-        if (got == 0)
-            return bytes;
-        bytes.append(buffer, static_cast<size_t>(got));
-        if (bytes.size() > kMaxPasswordBytes)
-            throw CliError(kExitFailed, "--password-fd " + std::to_string(fd) + ": " + kPasswordTooLong);
+        if (n < 0) {
+            const int error = errno;
+            WipeString(bytes);
+            throw CliError(kExitFailed, name + ": " + std::strerror(error));
+        }
+        if (n == 0)
+            break;
+        got += static_cast<size_t>(n);
     }
+    if (got > kMaxPasswordBytes) {
+        WipeString(bytes);
+        throw CliError(kExitFailed, name + ": " + kPasswordTooLong);
+    }
+    bytes.resize(got); // shrinking keeps the buffer, which WipeString wipes whole
+    return bytes;
 }
+
+std::string ReadDescriptor(int fd, const std::string& name)
+{
+    return ReadSecret([fd](char* to, size_t room) { return ::read(fd, to, room); }, name);
+}
+
+std::string ReadStandardInput(std::istream& in)
+{
+    return ReadSecret(
+        [&in](char* to, size_t room) -> ssize_t {
+            if (!in)
+                return 0;
+            in.read(to, static_cast<std::streamsize>(room));
+            if (in.bad()) {
+                errno = EIO;
+                return -1;
+            }
+            return static_cast<ssize_t>(in.gcount());
+        },
+        "standard input");
+}
+
+std::string ReadFile(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw CliError(kExitFailed, path + ": " + std::strerror(errno));
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer { fd };
+    return ReadDescriptor(fd, path);
+}
+
+// A line typed at the terminal, wiped when the prompt is done with it.
+struct Typed {
+    std::optional<std::string> line;
+    ~Typed()
+    {
+        if (line)
+            WipeString(*line);
+    }
+};
 
 } // namespace
 
@@ -44,56 +101,70 @@ PasswordSource::PasswordSource(Io& io, std::string file, int descriptor)
 {
 }
 
+PasswordSource::~PasswordSource()
+{
+    if (kept_)
+        WipeString(*kept_);
+}
+
 std::string PasswordSource::NoPasswordMessage()
 {
     return "a password is needed and there is no terminal to ask it: give --password-file FILE "
            "(- for standard input) or --password-fd N";
 }
 
-std::string PasswordSource::Checked(std::string password) const
+void PasswordSource::Check(std::string& password) const
 {
     // One final line break ends the line of a file; it is not part of the password.
     if (password.ends_with("\r\n"))
         password.resize(password.size() - 2);
     else if (password.ends_with('\n'))
         password.pop_back();
+    const char* refusal = nullptr;
     if (password.find_first_of("\r\n") != std::string::npos)
-        throw CliError(kExitFailed, "the password must be one line of text");
-    if (!IsValidUtf8(password))
-        throw CliError(kExitFailed, "the password is not UTF-8 text");
-    return password;
+        refusal = "the password must be one line of text";
+    else if (!IsValidUtf8(password))
+        refusal = "the password is not UTF-8 text";
+    if (refusal) {
+        WipeString(password);
+        throw CliError(kExitFailed, refusal);
+    }
 }
 
-std::optional<std::string> PasswordSource::Get(std::string_view prompt, bool confirm)
+const std::string* PasswordSource::Get(std::string_view prompt, bool confirm)
 {
     if (kept_)
-        return kept_;
-    if (!file_.empty()) {
-        kept_ = Checked(ReadInputFile(io_, file_, kMaxPasswordBytes, kPasswordTooLong));
-    } else if (descriptor_ >= 0) {
-        kept_ = Checked(ReadDescriptor(descriptor_));
-    } else {
-        if (!io_.terminal.Available())
-            throw CliError(kExitUsage, NoPasswordMessage());
-        auto ask = [&](std::string_view text) -> std::optional<std::string> {
-            io_.err << text << std::flush;
-            std::optional<std::string> typed = io_.terminal.ReadSecret();
-            io_.err << '\n' << std::flush; // the Enter key was not echoed
-            return typed;
-        };
-        std::optional<std::string> typed = ask(prompt);
-        if (!typed)
-            return std::nullopt;
-        if (confirm) {
-            const std::optional<std::string> again = ask("Type the password again: ");
-            if (!again)
-                return std::nullopt;
-            if (*again != *typed)
-                throw CliError(kExitFailed, "the two passwords differ");
-        }
-        kept_ = Checked(*typed);
+        return &*kept_;
+    if (!file_.empty() || descriptor_ >= 0) {
+        std::string read = !file_.empty() ? (file_ == "-" ? ReadStandardInput(io_.in) : ReadFile(file_))
+                                          : ReadDescriptor(descriptor_, "--password-fd " + std::to_string(descriptor_));
+        Check(read);
+        // Moving takes the buffer itself: no copy is made.
+        kept_.emplace(std::move(read));
+        return &*kept_;
     }
-    return kept_;
+    if (!io_.terminal.Available())
+        throw CliError(kExitUsage, NoPasswordMessage());
+    auto ask = [&](std::string_view text, Typed& typed) {
+        io_.err << text << std::flush;
+        typed.line = io_.terminal.ReadSecret();
+        io_.err << '\n' << std::flush; // the Enter key was not echoed
+        return typed.line.has_value();
+    };
+    Typed first;
+    if (!ask(prompt, first))
+        return nullptr;
+    if (confirm) {
+        Typed again;
+        if (!ask("Type the password again: ", again))
+            return nullptr;
+        if (*again.line != *first.line)
+            throw CliError(kExitFailed, "the two passwords differ; nothing was done");
+    }
+    Check(*first.line);
+    // What a move leaves in a short string's own buffer is wiped with the typed line.
+    kept_.emplace(std::move(*first.line));
+    return &*kept_;
 }
 
 } // namespace lw::cli

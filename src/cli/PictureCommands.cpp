@@ -7,6 +7,7 @@
 #include "core/app/Engine.h"
 #include "core/base/AtomicFile.h"
 #include "core/base/CodePage.h"
+#include "core/base/Wipe.h"
 #include "core/jpeg/TJPGComment.h"
 
 #include <algorithm>
@@ -115,6 +116,7 @@ public:
     {
         if (picture != kStandardInput) {
             RequireRegularFile(picture);
+            RequireJpegStart(picture);
             path_ = picture;
             return;
         }
@@ -154,6 +156,18 @@ private:
     std::string path_;
     std::optional<Spool> spool_;
 };
+
+// True when the picture's comment reads as a message; a picture that cannot be read is left
+// for the hide itself to report.
+bool CarriesMessage(const std::string& picture)
+{
+    try {
+        const PictureInfo info = Inspect(picture);
+        return info.isJpeg && info.hasMessage;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
 
 std::string ShownName(const std::string& picture)
 {
@@ -217,6 +231,7 @@ int HideCommand(Io& io, const std::filesystem::path& keyFolder, const HideOption
     struct Target {
         std::string destination; // for the engine; empty: in place
         std::string through; // "-" or an output written through; empty: none
+        std::optional<CliError> refusal; // told instead of hiding; the picture is not read
     };
     std::vector<Target> targets;
     const std::vector<std::string> inputs = Inputs(pictures, options.password, options.messageFile);
@@ -241,11 +256,30 @@ int HideCommand(Io& io, const std::filesystem::path& keyFolder, const HideOption
                 std::erase(others, picture);
             RefuseOutputThatIsAnInput(written, others, InputDescriptors(options.password));
         }
+        if (!target.through.empty())
+            RefusePictureOnTerminal(io, target.through);
+        // Nothing is destroyed without being told: an earlier message by --replace, another
+        // file by --force.
+        const bool inPlace = picture != kStandardInput && target.through.empty()
+            && (written.empty() || SameFile(written, picture));
+        try {
+            if (inPlace && !options.replace && CarriesMessage(picture))
+                throw CliError(kExitFailed,
+                    picture + ": already carries a hidden message; nothing was written (give --replace to replace it)");
+            if (!inPlace && target.through.empty())
+                RefuseExistingOutput(written, options.force);
+        } catch (const CliError& refusal) {
+            target.refusal = refusal;
+        }
         targets.push_back(target);
     }
+    // When every picture is refused, neither the message nor a password is asked for.
+    const bool anyToHide = std::any_of(targets.begin(), targets.end(), [](const Target& t) { return !t.refusal; });
 
     std::string message;
-    if (options.hasText) {
+    if (!anyToHide) {
+        // Only the refusals are told below.
+    } else if (options.hasText) {
         message = options.text;
     } else {
         const std::string file = options.messageFile.empty() ? kStandardInput : options.messageFile;
@@ -261,8 +295,12 @@ int HideCommand(Io& io, const std::filesystem::path& keyFolder, const HideOption
         message = WithCrLf(message);
 
     HideRequest base;
+    ScopedWipe wipeBasePassword(base.password);
     base.message = message;
-    if (!options.recipient.empty()) {
+    std::optional<PasswordSource> passwords;
+    if (!anyToHide) {
+        // Nothing to hide: no key list to read, no password to ask.
+    } else if (!options.recipient.empty()) {
         std::vector<KeyRecord> records;
         try {
             records = TKeyStore(keyFolder).ReadRecords();
@@ -272,8 +310,9 @@ int HideCommand(Io& io, const std::filesystem::path& keyFolder, const HideOption
         base.mode = CipherMode::Asymmetric;
         base.recipient = records[FindRecipient(records, options.recipient)];
     } else {
-        PasswordSource passwords(io, options.password.file, options.password.descriptor);
-        const std::optional<std::string> password = passwords.Get("Password: ");
+        passwords.emplace(io, options.password.file, options.password.descriptor);
+        // A typo in a password typed once would lock the message away for ever.
+        const std::string* password = passwords->Get("Password: ", true);
         if (!password)
             throw CliError(kExitFailed, "cancelled");
         base.mode = CipherMode::Symmetric;
@@ -289,9 +328,15 @@ int HideCommand(Io& io, const std::filesystem::path& keyFolder, const HideOption
         const std::string& picture = pictures[i];
         const Target& target = targets[i];
         const std::string name = ShownName(picture);
+        if (target.refusal) {
+            Say(io, target.refusal->what());
+            failure.Note(target.refusal->ExitCode());
+            continue;
+        }
         try {
             const PictureInput input(io, picture, PictureInput::Need::Whole);
             HideRequest request = base;
+            ScopedWipe wipePassword(request.password);
             request.picturePath = input.Path();
             // The picture for an output written through is made in a file without a name.
             std::optional<Spool> scratch;
@@ -361,9 +406,12 @@ int ShowCommand(Io& io, const std::filesystem::path& keyFolder, const ShowOption
         throw CliError(kExitUsage, "-o names a file, not a folder: " + options.output);
     RefuseOutputThatIsAnInput(
         toFile ? options.output : "-", Inputs(pictures, options.password), InputDescriptors(options.password));
+    if (toFile)
+        RefuseExistingOutput(options.output, options.force);
 
     PasswordSource passwords(io, options.password.file, options.password.descriptor);
     ShowRequest base;
+    ScopedWipe wipeBasePassword(base.password);
     base.keyFolder = keyFolder.string();
     // The engine asks for the key pair's password only once it knows the picture carries a
     // comment; an error raised while asking is kept and raised again here, not inside the engine.
@@ -372,14 +420,16 @@ int ShowCommand(Io& io, const std::filesystem::path& keyFolder, const ShowOption
         base.mode = CipherMode::Asymmetric;
         base.askKeyPairPassword = [&]() -> std::optional<std::string> {
             try {
-                return passwords.Get("Password of your key pair: ");
+                // The engine wipes the copy it is given.
+                const std::string* password = passwords.Get("Password of your key pair: ");
+                return password ? std::optional<std::string>(*password) : std::nullopt;
             } catch (const CliError& e) {
                 askError = e;
                 return std::nullopt;
             }
         };
     } else {
-        const std::optional<std::string> password = passwords.Get("Password: ");
+        const std::string* password = passwords.Get("Password: ");
         if (!password)
             throw CliError(kExitFailed, "cancelled");
         base.mode = CipherMode::Symmetric;
@@ -402,6 +452,7 @@ int ShowCommand(Io& io, const std::filesystem::path& keyFolder, const ShowOption
             if (options.privateKey && info.hasMessage && !info.asymmetric)
                 throw CliError(kExitNoMessage, "the message was hidden with a password: leave out --private");
             ShowRequest request = base;
+            ScopedWipe wipePassword(request.password);
             request.picturePath = input.Path();
             askError.reset();
             const ShowResult result = Show(request);

@@ -285,6 +285,65 @@ void RefuseOutputThatIsAnInput(
     }
 }
 
+bool SameFile(const std::string& a, const std::string& b)
+{
+    struct stat first { };
+    struct stat second { };
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev
+        && first.st_ino == second.st_ino;
+}
+
+void RefuseExistingOutput(const std::string& path, bool force)
+{
+    struct stat st { };
+    if (force || path == "-" || WritesThrough(path) || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return;
+    throw CliError(kExitFailed, path + ": already exists; nothing was written (give --force to replace it)");
+}
+
+void RefusePictureOnTerminal(const Io& io, const std::string& output)
+{
+    bool terminal = output == "-" && io.outputIsTerminal;
+    struct stat st { };
+    if (output != "-" && ::stat(output.c_str(), &st) == 0 && S_ISCHR(st.st_mode)) {
+        // Only a character device can be a terminal; opening it does not make it the
+        // program's controlling terminal.
+        const int fd = ::open(output.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        terminal = fd >= 0 && ::isatty(fd);
+        if (fd >= 0)
+            ::close(fd);
+    }
+    if (terminal)
+        throw CliError(kExitUsage,
+            (output == "-" ? std::string("standard output") : output)
+                + ": is a terminal; a picture is not written there (redirect it to a file, or give -o FILE)");
+}
+
+void RequireJpegStart(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw CliError(kExitFailed, Reason(errno));
+    unsigned char start[2] = { 0, 0 };
+    size_t got = 0;
+    while (got < sizeof start) {
+        const ssize_t n = ::read(fd, start + got, sizeof start - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const int error = errno;
+            ::close(fd);
+            throw CliError(kExitFailed, Reason(error));
+        }
+        if (n == 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    if (got < 2 || start[0] != 0xFF || start[1] != 0xD8)
+        throw CliError(kExitFailed, "not a JPEG picture");
+}
+
 void RequireRegularFile(const std::string& path)
 {
     struct stat st { };

@@ -51,6 +51,22 @@ void RefuseOutputThatIsAnInput(
 // as /dev/zero would never end. Throws CliError with the reason alone.
 void RequireRegularFile(const std::string& path);
 
+// True when both paths name one file (also through links); false when either cannot be looked at.
+bool SameFile(const std::string& a, const std::string& b);
+
+// Refuses an output that is an existing regular file unless force is given: a copy replaces
+// nothing without being told. Outputs that are written through (not regular files, or an
+// open descriptor's name such as /dev/fd/3) pass. Throws CliError.
+void RefuseExistingOutput(const std::string& path, bool force);
+
+// Refuses picture bytes for a terminal: output is "-" (standard output) or a path written
+// through. Throws CliError with kExitUsage.
+void RefusePictureOnTerminal(const Io& io, const std::string& output);
+
+// A file is a JPEG picture only when it begins with the JPEG start marker; a shorter or other
+// file is named as such instead of failing somewhere in its reading. Throws CliError.
+void RequireJpegStart(const std::string& path);
+
 // Standard input, or a picture on its way to an output written through, kept in a file
 // without a name, so an interrupted command, even by kill -9, leaves nothing behind. Path()
 // names it for code that opens files by name.

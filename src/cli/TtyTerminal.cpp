@@ -1,5 +1,7 @@
 #include "cli/TtyTerminal.h"
 
+#include "core/base/Wipe.h"
+
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -18,6 +20,8 @@ termios gSilentSettings;
 
 constexpr int kCaughtSignals[] = { SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT };
 struct sigaction gPrevious[std::size(kCaughtSignals)];
+// Whether the prompt put its own handler in place of gPrevious for that signal.
+bool gCaught[std::size(kCaughtSignals)];
 
 int SlotOf(int signalNumber)
 {
@@ -76,6 +80,19 @@ void SilentAgain(int)
     errno = saved;
 }
 
+// Appends one character of a secret; a full buffer is moved to a larger one and wiped.
+void AppendSecret(std::string& secret, char c)
+{
+    if (secret.size() == secret.capacity()) {
+        std::string larger;
+        larger.reserve(secret.capacity() * 2);
+        larger.assign(secret);
+        WipeString(secret);
+        secret.swap(larger);
+    }
+    secret += c;
+}
+
 } // namespace
 
 bool TtyTerminal::Available()
@@ -104,20 +121,28 @@ std::optional<std::string> TtyTerminal::ReadSecret()
         gSilentSettings.c_lflag |= ICANON;
         gTtyFd = fd;
         for (size_t i = 0; i < std::size(kCaughtSignals); ++i) {
-            struct sigaction handler { };
             const int signalNumber = kCaughtSignals[i];
+            // A signal the caller ignores (nohup, trap '' INT, a background job of a script)
+            // stays ignored: it neither ends the prompt nor turns the echo back on.
+            gCaught[i] = ::sigaction(signalNumber, nullptr, &gPrevious[i]) == 0 && gPrevious[i].sa_handler != SIG_IGN;
+            if (!gCaught[i])
+                continue;
+            struct sigaction handler { };
             handler.sa_handler = signalNumber == SIGTSTP ? StopWithTerminalRestored
                 : signalNumber == SIGCONT                ? SilentAgain
                                                          : RestoreAndReraise;
             sigemptyset(&handler.sa_mask);
             // A read interrupted by a stop goes on after it.
             handler.sa_flags = (signalNumber == SIGTSTP || signalNumber == SIGCONT) ? SA_RESTART : 0;
-            ::sigaction(signalNumber, &handler, &gPrevious[i]);
+            ::sigaction(signalNumber, &handler, nullptr);
         }
         ::tcsetattr(fd, TCSAFLUSH, &gSilentSettings);
     }
 
+    // A terminal line holds at most 4095 characters; the buffer grows only past that, and
+    // then through AppendSecret, so no copy of the password is freed without being wiped.
     std::string line;
+    line.reserve(4096);
     bool gotAnything = false;
     for (;;) {
         char c = 0;
@@ -129,21 +154,25 @@ std::optional<std::string> TtyTerminal::ReadSecret()
         gotAnything = true;
         if (c == '\n')
             break;
-        line += c;
+        AppendSecret(line, c);
+        c = 0;
     }
     if (!line.empty() && line.back() == '\r')
         line.pop_back();
 
     if (isTty) {
         ::tcsetattr(fd, TCSAFLUSH, &gSavedSettings);
-        for (size_t i = 0; i < std::size(kCaughtSignals); ++i)
-            ::sigaction(kCaughtSignals[i], &gPrevious[i], nullptr);
+        for (size_t i = 0; i < std::size(kCaughtSignals); ++i) {
+            if (gCaught[i])
+                ::sigaction(kCaughtSignals[i], &gPrevious[i], nullptr);
+        }
         gTtyFd = -1;
     }
     ::close(fd);
     if (!gotAnything)
         return std::nullopt;
-    return line;
+    // The optional takes the buffer itself; nothing is left in line.
+    return std::optional<std::string>(std::move(line));
 }
 
 } // namespace lw::cli

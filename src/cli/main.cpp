@@ -76,6 +76,7 @@ int main(int argc, char** argv)
             },
         .formatSize = [&](int64_t size) { return lw::cli::GroupDigits(size, separator, grouping); },
         .inputIsTerminal = ::isatty(STDIN_FILENO) != 0,
+        .outputIsTerminal = ::isatty(STDOUT_FILENO) != 0,
     };
 
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);

@@ -4,6 +4,7 @@
 #include "core/keys/KeyStore.h"
 #include "gui/app/AboutBoxLink.h"
 #include "gui/app/Captions.h"
+#include "gui/app/CommandLineHelp.h"
 #include "gui/app/MainWindow.h"
 #include "gui/desktop/InstallPaths.h"
 #include "gui/desktop/QtDesktopServices.h"
@@ -15,6 +16,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QScreen>
+#include <QSettings>
 #include <csignal>
 #include <cstdio>
 #include <exception>
@@ -29,6 +31,13 @@ int main(int argc, char** argv)
     }
     if (argc == 2 && std::string_view(argv[1]) == "--help-path") {
         std::printf("%s\n", qPrintable(lw::gui::HelpFolder(lw::gui::ProgramFolder())));
+        return 0;
+    }
+    if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
+        // In the window's stored language, as the start-up import speaks.
+        const QString name = QString::fromLatin1(lw::gui::QtDesktopServices::kSettingsName);
+        const bool french = QSettings(name, name).value(QStringLiteral("Tongue")).toInt() == 2;
+        std::fputs(lw::gui::CommandLineHelp(french ? lw::Language::French : lw::Language::English), stdout);
         return 0;
     }
     // A pipe or socket whose reader went away answers a write with an error to report, not

@@ -179,7 +179,7 @@ TEST(CliOutputThatIsNotAFile, FifoAndStandardOutputAreWrittenThrough)
     WriteFileBytes(kept, "old text that is longer than the message");
     ASSERT_EQ(::chmod(kept.c_str(), 0604), 0);
     const bool hasAttribute = ::setxattr(kept.c_str(), "user.lw-test", "v", 1, 0) == 0;
-    EXPECT_EQ(Cli({ "show", picture, "-o", kept, "--password-file", password }).exitCode, 0);
+    EXPECT_EQ(Cli({ "show", picture, "-o", kept, "--force", "--password-file", password }).exitCode, 0);
     EXPECT_EQ(ReadFileBytes(kept), "line one\nline two\n");
     struct stat st { };
     ASSERT_EQ(::stat(kept.c_str(), &st), 0);

@@ -91,7 +91,8 @@ TEST(CliTerminal, EndOfInputAtThePromptCancels)
     EXPECT_EQ(ReadFileBytes(picture), ReadFileBytes(FixturePath("baseline.jpg")));
 }
 
-// The typed password serves every picture of the command; prompts go to standard error only.
+// The typed password, asked twice, serves every picture of the command; prompts go to
+// standard error only.
 TEST(CliTerminal, TypedPasswordHidesAndShowsWithPromptsOnStandardError)
 {
     LW_REQUIRE_ENGINE();
@@ -100,11 +101,11 @@ TEST(CliTerminal, TypedPasswordHidesAndShowsWithPromptsOnStandardError)
     const std::string b = CopyFixture(dir, "progressive.jpg", "b.jpg");
     const std::string message = "typed at a terminal\n";
 
-    InProcess hide({ "terminal-secret" }, message);
+    InProcess hide({ "terminal-secret", "terminal-secret" }, message);
     EXPECT_EQ(hide.Run({ "hide", a, b }), 0) << hide.err.str();
-    EXPECT_EQ(hide.terminal.asked, 1);
+    EXPECT_EQ(hide.terminal.asked, 2);
     EXPECT_EQ(hide.out.str(), "");
-    EXPECT_THAT(hide.err.str(), HasSubstr("Password: "));
+    EXPECT_THAT(hide.err.str(), HasSubstr("Password: \nType the password again: \n"));
     EXPECT_THAT(hide.err.str(), HasSubstr("(3,464 bytes before, "));
 
     InProcess show({ "terminal-secret" });

@@ -134,7 +134,7 @@ TEST_F(CliKeys, ListAddDeleteAndRecipientChoice)
     }
     EXPECT_EQ(ReadFileBytes(picture), ReadFileBytes(FixturePath("baseline.jpg")));
     EXPECT_EQ(Cli({ "--home", bob, "hide", picture, "-m", "x", "--to", "1" }).exitCode, 0);
-    EXPECT_EQ(Cli({ "--home", bob, "hide", picture, "-m", "x", "--to", "Alice" }).exitCode, 0);
+    EXPECT_EQ(Cli({ "--home", bob, "hide", picture, "-m", "x", "--to", "Alice", "--replace" }).exitCode, 0);
 
     EXPECT_EQ(Cli({ "--home", bob, "keys", "delete", "Carol" }).exitCode, 1);
     const CommandResult deleted = Cli({ "--home", bob, "keys", "delete", "1" });

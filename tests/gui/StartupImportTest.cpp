@@ -10,7 +10,10 @@
 #include "gui/desktop/TVrRunOnce.h"
 #include "support/TestSupport.h"
 
+#include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTest>
 #include <sys/stat.h>
 
@@ -105,6 +108,48 @@ private slots:
         QCOMPARE(lw::gui::RunStartupImport(services, home.Path(), other), 1);
         QCOMPARE(services.Texts(), QStringList { Message(Msg::KeyListUnreadable, Language::French) });
         QCOMPARE(Read(home.Path() / "Keys.dat"), damaged);
+    }
+
+    // --help answers without a display: a program that tried to open its window here would
+    // fail instead of exiting 0. The text follows the stored language.
+    void helpIsPrintedWithoutAWindow()
+    {
+        if (qEnvironmentVariable("LW_PROGRAM").isEmpty())
+            QSKIP("LW_PROGRAM names no program");
+        lw::test::TempDir root;
+        const QString r = QString::fromStdString(root.Path().string());
+        const QString folder = r + QStringLiteral("/Lanternwick_QUERNSTONE");
+        QVERIFY(QDir().mkpath(folder));
+        struct Case {
+            int tongue;
+            QStringList said;
+        };
+        const Case cases[] = {
+            { 1, { QStringLiteral("Usage: lanternwick [FILE.pkey]"), QStringLiteral("adds the public key"),
+                     QStringLiteral("--version"), QStringLiteral("--help-path") } },
+            { 2, { QStringLiteral("Usage : lanternwick [FICHIER.pkey]"), QStringLiteral("ajoute la clef publique"),
+                     QStringLiteral("--version"), QStringLiteral("--help-path") } },
+        };
+        for (const Case& c : cases) {
+            QFile conf(folder + QStringLiteral("/Lanternwick_QUERNSTONE.conf"));
+            QVERIFY(conf.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            conf.write(QStringLiteral("[General]\nTongue=%1\n").arg(c.tongue).toUtf8());
+            conf.close();
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            for (const char* name : { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM" })
+                env.remove(QString::fromLatin1(name));
+            env.insert(QStringLiteral("XDG_CONFIG_HOME"), r);
+            QProcess program;
+            program.setProcessEnvironment(env);
+            program.start(qEnvironmentVariable("LW_PROGRAM"), { QStringLiteral("--help") });
+            QVERIFY(program.waitForFinished(30000));
+            QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(program.exitCode(), 0);
+            const QString out = QString::fromUtf8(program.readAllStandardOutput());
+            for (const QString& piece : c.said)
+                QVERIFY2(out.contains(piece), qPrintable(piece + QStringLiteral(" not in: ") + out));
+            QCOMPARE(program.readAllStandardError(), QByteArray());
+        }
     }
 
     void realProgramImportsAlsoBesideARunningCopy()

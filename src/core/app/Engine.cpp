@@ -317,7 +317,9 @@ ShowResult Show(const ShowRequest& request)
         if (request.mode == CipherMode::Symmetric) {
             decoded = DecodeSymmetricComment(comment);
         } else {
-            const auto password = request.askKeyPairPassword ? request.askKeyPairPassword() : std::nullopt;
+            auto password = request.askKeyPairPassword ? request.askKeyPairPassword() : std::nullopt;
+            std::string noPassword;
+            ScopedWipe wipePassword(password ? *password : noPassword);
             if (!password) {
                 ShowResult r;
                 r.outcome = Outcome::Cancelled;

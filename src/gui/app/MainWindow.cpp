@@ -1,6 +1,7 @@
 #include "gui/app/MainWindow.h"
 
 #include "core/base/CodePage.h"
+#include "core/base/Wipe.h"
 #include "core/keys/KeyFingerprint.h"
 #include "gui/app/Captions.h"
 #include "gui/app/Glyphs.h"
@@ -12,6 +13,7 @@
 #include "gui/desktop/InstallPaths.h"
 #include "gui/desktop/OffThread.h"
 #include "gui/desktop/QtCatalogue.h"
+#include "gui/desktop/SecretText.h"
 #include "gui/desktop/TKeyState.h"
 #include "gui/desktop/TVrHyperLink.h"
 #include "gui/desktop/WatchedFile.h"
@@ -859,7 +861,8 @@ void MainWindow::hidePicture()
         request.destination = destinationFor(typed).toStdString();
     request.message = ToStored(ui_->textEdit->toPlainText());
     request.mode = mode();
-    request.password = ui_->passwordEdit->text().toStdString();
+    request.password = SecretUtf8(ui_->passwordEdit->text());
+    const ScopedWipe wipePassword(request.password);
     const int chosen = ui_->recipientList->currentIndex();
     if (request.mode == CipherMode::Asymmetric && chosen >= 0 && size_t(chosen) < recipients_.size())
         request.recipient = recipients_[size_t(chosen)];
@@ -916,7 +919,8 @@ void MainWindow::showMessage()
     ShowRequest request;
     request.picturePath = pictureChosen() ? picturePath_.toStdString() : std::string();
     request.mode = mode();
-    request.password = ui_->passwordEdit->text().toStdString();
+    request.password = SecretUtf8(ui_->passwordEdit->text());
+    const ScopedWipe wipePassword(request.password);
     request.keyFolder = keyFolder_.string();
     request.checksPassed = [this] { setStatus(Message(Msg::Decoding, language_)); };
     request.runSlow = [this](const std::function<void()>& step) { runSlowStep(step); };

@@ -2,12 +2,14 @@
 
 #include "core/base/CodePage.h"
 #include "core/base/Errors.h"
+#include "core/base/Wipe.h"
 #include "core/keys/KeyFingerprint.h"
 #include "gui/app/Captions.h"
 #include "gui/app/PasswordMaskStyle.h"
 #include "gui/app/StrengthBar.h"
 #include "gui/desktop/DesktopServices.h"
 #include "gui/desktop/LockKeyPlatform.h"
+#include "gui/desktop/SecretText.h"
 #include "gui/desktop/TVrCopyFile.h"
 #include "ui_KeyWindow.h"
 
@@ -319,9 +321,11 @@ std::optional<std::string> KeyWindow::askPassword()
         ui_->maskPromptBox->setChecked(true);
     ui_->promptEdit->setFocus();
 
+    // The caller (the engine) wipes the password it is given; the prompt's line edit is
+    // emptied at once, which is as far as Qt's own copies can be reached.
     std::optional<std::string> password;
     if (exec() == QDialog::Accepted)
-        password = ui_->promptEdit->text().toStdString();
+        password = SecretUtf8(ui_->promptEdit->text());
     ui_->promptEdit->clear();
 
     if (wasShown && before != Page::PasswordPrompt) {
@@ -430,7 +434,8 @@ void KeyWindow::createKeyPair()
 {
     const std::string name = ui_->nameEdit->text().toStdString();
     const std::string email = ui_->emailEdit->text().toStdString();
-    const std::string password = ui_->passwordEdit->text().toStdString();
+    std::string password = SecretUtf8(ui_->passwordEdit->text());
+    const ScopedWipe wipePassword(password);
     // Fields that would be refused are told before the question about the existing pair.
     if (const auto refusal = KeyPairFieldsRefusal(name, email, password)) {
         showError(this, message(*refusal));
