@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The password prompt on a real terminal: no echo while it waits, the terminal given back as
 it was on Ctrl-Z and taken silent again on fg, and restored when SIGINT or SIGTERM ends the
-program at the prompt.
+program at the prompt. A signal the caller ignores (nohup, trap '' INT) stays ignored: the
+prompt goes on, silent.
 
 Usage: password-prompt-pty.py PROGRAM PICTURE
 
@@ -10,61 +11,32 @@ middle process), which stops and continues it the way an interactive shell does.
 """
 import os
 import pty
-import select
 import shutil
 import signal
 import subprocess
 import sys
 import tempfile
-import termios
 import time
+
+from pty_terminal import echo_on, fail, read_until, wait_until
 
 PROGRAM, FIXTURE = sys.argv[1], sys.argv[2]
 PASSWORD = "correct horse"
 MESSAGE = "typed at a terminal"
-TIMEOUT = 30.0
 
 
-def fail(text):
-    print("FAILED: " + text)
-    sys.exit(1)
-
-
-def echo_on(master):
-    return bool(termios.tcgetattr(master)[3] & termios.ECHO)
-
-
-def wait_until(condition, what):
-    end = time.monotonic() + TIMEOUT
-    while time.monotonic() < end:
-        if condition():
-            return
-        time.sleep(0.02)
-    fail("timed out waiting for " + what)
-
-
-def read_until(master, marker, seen):
-    end = time.monotonic() + TIMEOUT
-    while marker not in seen[0]:
-        if time.monotonic() > end:
-            fail("no %r on the terminal; it shows %r" % (marker, seen[0]))
-        ready, _, _ = select.select([master], [], [], 0.1)
-        if ready:
-            try:
-                seen[0] += os.read(master, 4096)
-            except OSError:
-                fail("the terminal closed before %r" % marker)
-
-
-def middle_shell(argv, to_test, from_test):
-    """Runs argv as a foreground job of its own process group; stops and continues it on
-    the test's word, as an interactive shell does for Ctrl-Z and fg."""
+def middle_shell(argv, to_test, from_test, ignored):
+    """Runs argv as a foreground job of its own process group, with the signal ignored (when
+    one is given) as nohup or trap '' would; stops and continues it on the test's word, as an
+    interactive shell does for Ctrl-Z and fg."""
     signal.signal(signal.SIGTTOU, signal.SIG_IGN)
     child = os.fork()
     if child == 0:
         os.setpgid(0, 0)
         os.tcsetpgrp(0, os.getpgrp())
         signal.signal(signal.SIGTTOU, signal.SIG_DFL)
+        if ignored:
+            signal.signal(ignored, signal.SIG_IGN)
         os.execv(argv[0], argv)
     try:
         os.setpgid(child, child)
@@ -84,14 +56,14 @@ def middle_shell(argv, to_test, from_test):
         os._exit(os.waitstatus_to_exitcode(status) & 0xFF if os.WIFEXITED(status) else 128 + os.WTERMSIG(status))
 
 
-def run(picture, scenario):
+def run(picture, scenario, ignored=None):
     to_test_r, to_test_w = os.pipe()
     from_test_r, from_test_w = os.pipe()
     pid, master = pty.fork()
     if pid == 0:
         os.close(to_test_r)
         os.close(from_test_w)
-        middle_shell([PROGRAM, "show", picture], to_test_w, from_test_r)
+        middle_shell([PROGRAM, "show", picture], to_test_w, from_test_r, ignored)
     os.close(to_test_w)
     os.close(from_test_r)
     job = int(os.read(to_test_r, 32).strip())
@@ -109,6 +81,14 @@ def run(picture, scenario):
         os.write(from_test_w, b"F")
         wait_until(lambda: not echo_on(master), "echo off again after fg")
         os.write(master, b"ect horse\n")
+        read_until(master, MESSAGE.encode(), seen)
+        expected_exit = 0
+    elif scenario == "ignored":
+        os.killpg(job, ignored)
+        time.sleep(0.3)  # a handler, had one been put in place, would have run by now
+        if echo_on(master):
+            fail("%s ignored: echo came back on at the prompt" % signal.Signals(ignored).name)
+        os.write(master, PASSWORD.encode() + b"\n")
         read_until(master, MESSAGE.encode(), seen)
         expected_exit = 0
     else:
@@ -142,6 +122,8 @@ def main():
             fail("hide: %r" % hidden.stderr)
         for scenario in ("stop", "int", "term"):
             run(picture, scenario)
+        for ignored in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT):
+            run(picture, "ignored", ignored)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
     print("passed")
