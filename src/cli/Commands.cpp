@@ -14,13 +14,15 @@ namespace lw::cli {
 namespace {
 
 constexpr const char* kFooter
-    = "Exit codes: 0 success; 1 refused or failed (bad input, unreadable or unwritable file); "
-      "2 usage error, or a password is needed and there is no terminal to ask it; "
+    = "Exit codes: 0 success; 1 refused or failed (bad input, unreadable or unwritable file, an "
+      "earlier message or an existing output without --replace or --force); "
+      "2 usage error, a password is needed and there is no terminal to ask it, or a picture "
+      "would go to a terminal; "
       "3 no message in the picture; 4 bad password. With several files the command goes on "
       "with the next one and exits with the first failure's code.\n"
       "Passwords never come from the command line or the environment: they are asked at the "
-      "terminal without echo, or read with --password-file FILE (- for standard input) or "
-      "--password-fd N. A file name - means standard input or standard output.";
+      "terminal without echo (twice for a new one), or read with --password-file FILE (- for "
+      "standard input) or --password-fd N. A file name - means standard input or standard output.";
 
 std::pair<CLI::Option*, CLI::Option*> AddPasswordOptions(
     CLI::App* command, PasswordOptions& options, const std::string& whose)

@@ -257,6 +257,7 @@ struct BadInput {
     bool needsNonRoot; // permissions do not stop root
     int showExit;
     int infoExit;
+    const char* said = ""; // in the message of every command that refuses ("" = any)
 };
 
 void PrintTo(const BadInput& c, std::ostream* os)
@@ -287,6 +288,7 @@ TEST_P(CliBadInput, OneLineExitCodeAndFileUntouched)
     EXPECT_EQ(hidden.exitCode, 1);
     EXPECT_EQ(hidden.out, "");
     EXPECT_TRUE(IsOneLine(hidden.err));
+    EXPECT_THAT(hidden.err, HasSubstr(c.said));
 
     for (const std::string command : { "show", "info" }) {
         std::vector<std::string> args { command, picture };
@@ -296,6 +298,7 @@ TEST_P(CliBadInput, OneLineExitCodeAndFileUntouched)
         EXPECT_EQ(r.exitCode, command == "show" ? c.showExit : c.infoExit) << command;
         if (r.exitCode != 0) {
             EXPECT_TRUE(IsOneLine(r.err)) << command;
+            EXPECT_THAT(r.err, HasSubstr(c.said)) << command;
         } else {
             EXPECT_THAT(r.out, HasSubstr(": no message (no comment)")) << command;
         }
@@ -309,7 +312,21 @@ TEST_P(CliBadInput, OneLineExitCodeAndFileUntouched)
 
 INSTANTIATE_TEST_SUITE_P(Table, CliBadInput,
     ::testing::Values(
-        BadInput { "PNG named .jpg", [](const TempDir& d) { return CopyFixture(d, "not-a-jpeg.jpg"); }, false, 1, 1 },
+        BadInput { "PNG named .jpg", [](const TempDir& d) { return CopyFixture(d, "not-a-jpeg.jpg"); }, false, 1, 1,
+            ": not a JPEG picture\n" },
+        // Too short to hold even the start marker: named for what it is, not as a cut picture.
+        BadInput { "one byte",
+            [](const TempDir& d) {
+                WriteFileBytes(d.File("one.jpg"), "\xFF");
+                return d.File("one.jpg");
+            },
+            false, 1, 1, ": not a JPEG picture\n" },
+        BadInput { "empty",
+            [](const TempDir& d) {
+                WriteFileBytes(d.File("empty.jpg"), "");
+                return d.File("empty.jpg");
+            },
+            false, 1, 1, ": not a JPEG picture\n" },
         BadInput { "cut in its headers",
             [](const TempDir& d) {
                 const std::string path = d.File("cut.jpg");

@@ -9,6 +9,7 @@ namespace lw::test {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::StartsWith;
 
 struct UsageCase {
     const char* label;
@@ -39,6 +40,11 @@ TEST_P(CliUsage, ExitCodeAndStreams)
         EXPECT_THAT(r.err, HasSubstr(c.inError));
     else
         EXPECT_EQ(r.err, "");
+    // A usage error is one line named after the program, as every other message is.
+    if (c.exitCode != 0) {
+        EXPECT_THAT(r.err, StartsWith("lanternwick-cli: "));
+        EXPECT_TRUE(IsOneLine(r.err));
+    }
 }
 
 const std::string kPictureArg = "/nonexistent/picture.jpg";
@@ -47,7 +53,11 @@ INSTANTIATE_TEST_SUITE_P(Table, CliUsage,
     ::testing::Values(UsageCase { "help", { "--help" }, "", 0, "Exit codes: 0 success", "" },
         UsageCase { "version", { "--version" }, "", 0, "lanternwick-cli " LW_VERSION "\n", "" },
         UsageCase { "hide help", { "hide", "--help" }, "", 0, "--password-fd", "" },
+        UsageCase { "hide help names --replace", { "hide", "--help" }, "", 0, "--replace", "" },
+        UsageCase { "hide help names --force", { "hide", "--help" }, "", 0, "--force", "" },
         UsageCase { "show help", { "show", "--help" }, "", 0, "--private", "" },
+        UsageCase { "show help names --force", { "show", "--help" }, "", 0, "--force", "" },
+        UsageCase { "keys export help names --force", { "keys", "export", "--help" }, "", 0, "--force", "" },
         UsageCase { "info help", { "info", "--help" }, "", 0, "PICTURE", "" },
         UsageCase { "keys help", { "keys", "--help" }, "", 0, "export", "" },
         UsageCase { "keys create help", { "keys", "create", "--help" }, "", 0, "--replace", "" },
