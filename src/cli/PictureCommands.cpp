@@ -260,8 +260,8 @@ int HideCommand(Io& io, const std::filesystem::path& keyFolder, const HideOption
             RefusePictureOnTerminal(io, target.through);
         // Nothing is destroyed without being told: an earlier message by --replace, another
         // file by --force.
-        const bool inPlace = picture != kStandardInput && target.through.empty()
-            && (written.empty() || SameFile(written, picture));
+        const bool inPlace
+            = picture != kStandardInput && target.through.empty() && (written.empty() || SameFile(written, picture));
         try {
             if (inPlace && !options.replace && CarriesMessage(picture))
                 throw CliError(kExitFailed,

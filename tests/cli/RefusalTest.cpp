@@ -27,8 +27,8 @@ struct Scene {
         const CommandResult r = Cli({ "hide", hidden, "-m", "earlier message", "--password-file", password });
         EXPECT_EQ(r.exitCode, 0) << r.err;
         keys = dir.File("keys");
-        const CommandResult created = Cli(
-            { "--home", keys, "keys", "create", "--name", "A", "--email", "a@example.org", "--password-file", password });
+        const CommandResult created = Cli({ "--home", keys, "keys", "create", "--name", "A", "--email", "a@example.org",
+            "--password-file", password });
         EXPECT_EQ(created.exitCode, 0) << created.err;
         WriteFileBytes(dir.File("existing.jpg"), "a file of its own");
         WriteFileBytes(dir.File("existing.txt"), "a file of its own");
@@ -109,8 +109,8 @@ INSTANTIATE_TEST_SUITE_P(Table, CliRefusal,
             "hidden.jpg", "--replace", MessageIn("hidden.jpg", "new") },
         Refusal { "earlier message, -o the picture's own folder",
             [](const Scene& s) {
-                return std::vector<std::string> { "hide", s.hidden, "-o", s.dir.Path().string(), "-m", "new", "--password-file",
-                    s.password };
+                return std::vector<std::string> { "hide", s.hidden, "-o", s.dir.Path().string(), "-m", "new",
+                    "--password-file", s.password };
             },
             "hidden.jpg", "--replace", MessageIn("hidden.jpg", "new") },
         Refusal { "existing destination of hide (.jpg appended)",

@@ -125,10 +125,12 @@ private slots:
             QStringList said;
         };
         const Case cases[] = {
-            { 1, { QStringLiteral("Usage: lanternwick [FILE.pkey]"), QStringLiteral("adds the public key"),
-                     QStringLiteral("--version"), QStringLiteral("--help-path") } },
-            { 2, { QStringLiteral("Usage : lanternwick [FICHIER.pkey]"), QStringLiteral("ajoute la clef publique"),
-                     QStringLiteral("--version"), QStringLiteral("--help-path") } },
+            { 1,
+                { QStringLiteral("Usage: lanternwick [FILE.pkey]"), QStringLiteral("adds the public key"),
+                    QStringLiteral("--version"), QStringLiteral("--help-path") } },
+            { 2,
+                { QStringLiteral("Usage : lanternwick [FICHIER.pkey]"), QStringLiteral("ajoute la clef publique"),
+                    QStringLiteral("--version"), QStringLiteral("--help-path") } },
         };
         for (const Case& c : cases) {
             QFile conf(folder + QStringLiteral("/Lanternwick_QUERNSTONE.conf"));
