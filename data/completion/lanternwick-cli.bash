@@ -24,9 +24,10 @@ _lanternwick_cli_recipients()
             [[ -n $choice && $choice == "$typed"* ]] && COMPREPLY+=("$choice")
         done
     done < <("${words[0]}" "${home[@]}" keys list 2>/dev/null)
-    # @ breaks words for readline: it replaces only what follows the last @ of the word.
-    if [[ $typed == *@* ]]; then
-        local before=${typed%"${typed##*@}"}
+    # Where @ breaks words (shopt -s hostcomplete), readline replaces only the word's last @
+    # and what follows it.
+    if [[ $COMP_WORDBREAKS == *@* && $typed == *@* ]]; then
+        local before=${typed%"@${typed##*@}"}
         for i in "${!COMPREPLY[@]}"; do
             COMPREPLY[i]=${COMPREPLY[i]#"$before"}
         done
@@ -38,8 +39,8 @@ _lanternwick_cli()
 {
     local cur prev words cword
     _init_completion || return
-    # readline breaks words at @: an e-mail address being typed comes as alice, @, ex. The
-    # line up to the cursor tells the whole word, and so the word before it.
+    # Where @ breaks words (shopt -s hostcomplete), an e-mail address being typed comes as
+    # alice, @, ex. The line up to the cursor tells the whole word, and so the word before it.
     local typed=${COMP_LINE:0:COMP_POINT}
     typed=${typed##*[[:blank:]]}
     if [[ $typed == *@* && $typed != "$cur" ]]; then

@@ -26,13 +26,14 @@ mkdir "$dir/empty"
 source /usr/share/bash-completion/bash_completion || fail "bash-completion is not installed"
 source "$completion" || fail "$completion does not load"
 
-# Completes the last word of a line given as bash splits it (readline breaks words at @ too);
-# prints the answers, each followed by |.
+# Completes the last word of a line given as bash splits it (where @ breaks words, as a
+# separate @); prints the answers, each followed by |.
 answers() {
   COMP_WORDS=("$program" "$@")
   COMP_CWORD=$#
   COMP_LINE="$program $*"
-  COMP_LINE=${COMP_LINE// @ /@}
+  COMP_LINE=${COMP_LINE// @/@}
+  COMP_LINE=${COMP_LINE//@ /@}
   COMP_POINT=${#COMP_LINE}
   COMPREPLY=()
   _lanternwick_cli "$program" "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
@@ -55,7 +56,13 @@ keys=$dir/keys
 check "Alice|alice@example.org|Bob Smith|bob@example.org|" --home "$keys" hide p.jpg --to ""
 check "Alice|" --home "$keys" hide p.jpg --to A
 check "alice@example.org|" --home "$keys" hide --to al
-check "example.org|" --home "$keys" hide --to alice @ ex
+# bash-completion leaves @ inside words; with hostcomplete on, readline breaks words at @ and
+# replaces only the last @ and what follows it.
+check "alice@example.org|" --home "$keys" hide --to alice@ex
+shopt -s hostcomplete
+check "@example.org|" --home "$keys" hide --to alice @ ex
+check "@example.org|" --home "$keys" hide --to alice @
+shopt -u hostcomplete
 check "Bob Smith|" --home "$keys" keys delete Bo
 check "Bob Smith|" --home "$keys" keys delete '"Bob'
 check "Bob Smith|" --home "$keys" keys delete 'Bob\ S'
