@@ -297,8 +297,9 @@ TEST(CliSharedFolder, AnotherUsersLinkIsNotFollowed)
     const std::string link = shared + "/out.jpg";
     std::filesystem::create_symlink(victim, link);
     ASSERT_EQ(::lchown(link.c_str(), 4242, 4242), 0);
-    const CommandResult r
-        = Cli({ "hide", CopyFixture(dir, "baseline.jpg"), "-o", link, "-m", "x", "--password-file", password });
+    // Even with --force, which lets an existing output be replaced.
+    const CommandResult r = Cli(
+        { "hide", CopyFixture(dir, "baseline.jpg"), "-o", link, "--force", "-m", "x", "--password-file", password });
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_THAT(r.err, HasSubstr("symbolic link of another user in a shared folder"));
     EXPECT_TRUE(IsOneLine(r.err));
