@@ -5,6 +5,7 @@
 
 #include "FakeDesktopServices.h"
 #include "core/base/Messages.h"
+#include "core/crypto/TEllipticCurve.h"
 #include "core/keys/KeyFingerprint.h"
 #include "core/keys/KeyStore.h"
 #include "core/keys/SealedText.h"
@@ -336,6 +337,12 @@ private slots:
         QCOMPARE(keys.services.Texts(), QStringList { Message(Msg::PasswordTooShort) });
         QCOMPARE(Read(pkey), pub);
 
+        // Yes replaces the pair as one, beside what an interrupted replacement left (a new
+        // folder never swapped in) and keeping a file of the user's in the folder.
+        const std::filesystem::path leftover = keys.folder() / ".Personal Keys.new";
+        std::filesystem::create_directories(leftover);
+        lw::test::WriteFileBytes((leftover / "Key.skey").string(), "half of a pair");
+        lw::test::WriteFileBytes(keys.dir.File("keys/Personal Keys/notes.txt"), "mine");
         keys.services.Forget();
         keys.language = Language::French;
         keys.services.confirmAnswers.push_back(true);
@@ -343,6 +350,14 @@ private slots:
         QCOMPARE(keys.services.boxes[0].text, Text(Caption::ReplaceKeyPairConfirm, Language::French));
         QCOMPARE(keys.services.LastText(), Message(Msg::KeysCreated, Language::French));
         QVERIFY(Read(pkey) != pub);
+        lw::TEllipticCurve curve;
+        curve.SetIOMode(lw::TMode::Hex);
+        curve.SetPassPhrase(*keys.store().PassPhrase("password two"));
+        curve.MakeKey();
+        QVERIFY(curve.KeyPublic() == lw::SplitLines(*lw::UnsealFile(pkey.toStdString())).at(2));
+        QCOMPARE(QDir(Q(keys.folder())).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            (QStringList { QStringLiteral("Keys.lock"), QStringLiteral("Personal Keys") }));
+        QCOMPARE(Read(QString::fromStdString(keys.dir.File("keys/Personal Keys/notes.txt"))), QByteArray("mine"));
     }
 
     void listShowsEveryRecordAndDeleteKeepsTheOthers()
