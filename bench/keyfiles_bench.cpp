@@ -1,6 +1,7 @@
 // What reading key files costs when someone forges them: a container that declares many
 // entries (the seal password is public, so anyone can make one) loaded with its bound raised
-// to hold them all, in the order a save writes and in the reverse order; the same file read as
+// to hold them all, in the order a save writes and in the reverse order, next to inserting
+// the same entries one by one into the sorted list as a load once did; the same file read as
 // a sealed text and imported as a ".pkey" at the program's own bound; and one key added to
 // archives of growing size, the whole read-change-write under the key folder's lock.
 #include "core/base/HexText.h"
@@ -79,6 +80,23 @@ void LoadingManyEntries()
     }
 }
 
+// The cost a load paid before: every entry inserted into the sorted list on its own.
+void InsertingOneByOne()
+{
+    std::printf("\n%-28s %8s %10s %12s\n", "AddStream one by one", "entries", "ms", "us/entry");
+    for (const size_t n : { 1000u, 4000u, 16000u, 40000u }) {
+        const double ms = MedianMs(3, [&] {
+            lw::THKStreams streams;
+            streams.SetMaxEntries(n);
+            for (size_t i = 0; i < n; ++i) {
+                lw::TMemoryStream data(std::string("x"));
+                streams.AddStream("S" + std::to_string(100000 + n - 1 - i), &data);
+            }
+        });
+        std::printf("%-28s %8zu %10.2f %12.3f\n", "  reversed order", n, ms, 1000.0 * ms / static_cast<double>(n));
+    }
+}
+
 void ForgedKeyFile()
 {
     const std::string hex = lw::BytesToHex(SealedImage(40000, true));
@@ -134,6 +152,7 @@ void ForgedKeyFile()
 int main()
 {
     LoadingManyEntries();
+    InsertingOneByOne();
     ForgedKeyFile();
     return 0;
 }
