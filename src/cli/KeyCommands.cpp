@@ -105,7 +105,8 @@ int KeysCreateCommand(Io& io, const std::filesystem::path& keyFolder, const Crea
     WarnGuessablePassword(io, *password, GuessRoad::KeyPair, { options.name, options.email });
     EnsureFolder(keyFolder);
     const auto [date, time] = io.localDateTime();
-    return Tell(io, store.CreateKeyPair(options.name, options.email, *password, date, time));
+    // Asked again under the key folder's lock: another command may have made a pair since.
+    return Tell(io, store.CreateKeyPair(options.name, options.email, *password, date, time, options.replace));
 }
 
 int KeysExportCommand(Io& io, const std::filesystem::path& keyFolder, const std::string& file, bool force)

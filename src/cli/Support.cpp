@@ -84,6 +84,9 @@ std::string Plain(Msg message)
         return "the key list is full; this key cannot be added";
     case Msg::NotPublicKeyFile:
         return "not a public key file";
+    case Msg::KeyPairExists:
+        return "a key pair was created meanwhile; it is kept and this one was not written (give --replace to "
+               "replace it)";
     case Msg::KeyArchived:
         return "public key added to the key list";
     case Msg::KeysCreated:

@@ -381,6 +381,35 @@ TEST(CliKeysAtOnce, FortyAddsStartedTogetherLeaveFortyKeys)
     EXPECT_EQ(TKeyStore(home).ReadRecords().size(), 40u);
 }
 
+// Creations started together without --replace: one pair is made, and every other command
+// says it was not written; the pair is the one its command reported.
+TEST(CliKeysAtOnce, CreationsStartedTogetherMakeOnePair)
+{
+    LW_REQUIRE_KEY_STORE();
+    TempDir dir;
+    const std::string home = dir.File("home");
+    std::vector<pid_t> children;
+    for (int i = 0; i < 6; ++i) {
+        const std::string password
+            = WritePasswordFile(dir, "password number " + std::to_string(i), "p" + std::to_string(i));
+        children.push_back(StartCli({ "--home", home, "keys", "create", "--name", "Owner " + std::to_string(i),
+            "--email", "o@example.org", "--password-file", password }));
+    }
+    std::vector<int> made;
+    for (size_t i = 0; i < children.size(); ++i) {
+        ASSERT_GT(children[i], 0);
+        const int status = WaitFor(children[i]);
+        ASSERT_TRUE(WIFEXITED(status));
+        if (WEXITSTATUS(status) == 0)
+            made.push_back(int(i));
+        else
+            EXPECT_EQ(WEXITSTATUS(status), 1);
+    }
+    ASSERT_EQ(made.size(), 1u);
+    const auto seed = SplitLines(*UnsealFile(TKeyStore(home).SecretKeyPath().string()));
+    EXPECT_EQ(LineAt(seed, 0), "Owner " + std::to_string(made[0]));
+}
+
 // A replacement of the key pair interrupted at any moment, by kill -9 or by Ctrl-C, leaves a
 // pair that works: a picture hidden for the exported public key shows with the pair's own
 // password, the old one or the new one. The same where folders cannot be swapped in one step.

@@ -57,6 +57,8 @@ constexpr Pair kTable[] = {
     {Msg::KeyListFull, "The key list is full: this key cannot be added",
      "La liste des clefs est pleine : cette clef ne peut pas être ajoutée"},
     {Msg::NotPublicKeyFile, "This file is not a public key file", "Ce fichier n'est pas un fichier de clef publique"},
+    {Msg::KeyPairExists, "A key pair was created meanwhile: it is kept, and yours was not written",
+     "Une paire de clefs a été créée entre-temps : elle est gardée, et la vôtre n'a pas été écrite"},
     {Msg::KeyTooLong, "Your password is too long for the cipher: at most 255 bytes once encoded",
      "Votre mot de passe est trop long pour le chiffrement : 255 octets au plus une fois codé"},
     {Msg::PictureReadOnly,

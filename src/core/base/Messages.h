@@ -44,6 +44,7 @@ enum class Msg {
     KeyListUnreadable,
     KeyListFull,
     NotPublicKeyFile,
+    KeyPairExists,
     // a password whose bytes are more than the cipher's key can hold
     KeyTooLong,
     // pictures HIDE does not rewrite

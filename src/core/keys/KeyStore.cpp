@@ -549,7 +549,7 @@ std::optional<Msg> KeyPairFieldsRefusal(const std::string& name, const std::stri
 }
 
 KeyOutcome TKeyStore::CreateKeyPair(const std::string& name, const std::string& email, const std::string& password,
-    const std::string& dateText, const std::string& timeText)
+    const std::string& dateText, const std::string& timeText, bool mayReplace)
 {
     if (const auto refusal = KeyPairFieldsRefusal(name, email, password))
         return Refused(*refusal);
@@ -590,6 +590,12 @@ KeyOutcome TKeyStore::CreateKeyPair(const std::string& name, const std::string& 
         // Interrupts wait for the few steps on the disk; a kill -9 meets a state that the
         // next use settles.
         const InterruptsHeld held;
+        if (!mayReplace) {
+            SettlePairFolders(PairPlacesOf(folder_));
+            std::error_code ec;
+            if (fs::exists(SecretKeyPath(), ec))
+                return Refused(Msg::KeyPairExists);
+        }
         ReplaceKeyPair(folder_, skey, pkey);
         return Done(Msg::KeysCreated);
     } catch (const std::exception& e) {

@@ -95,16 +95,20 @@ public:
     KeyOutcome DeleteRecord(const KeyRecord& record);
 
     bool HasKeyPair() const;
-    // Creates the own key pair, replacing an existing one as a whole: the folder "Personal
-    // Keys" is built anew beside the old one and swapped with it in one step, under the key
-    // folder's lock, so an interruption at any moment leaves the whole old pair or the whole
-    // new one. Other files kept in that folder stay there. name, email and password are the user's text (UTF-8);
+    // Creates the own key pair. name, email and password are the user's text (UTF-8);
     // dateText and timeText the creation date and time in the user's formats. The name and
     // the e-mail address are one line each (no line break, no NUL) of at most 100 characters,
     // the password 6 to 80 characters: anything else is refused, as the key window's fields
     // could never rebuild the pass phrase of such a pair.
+    //
+    // An existing pair is replaced as a whole: the folder "Personal Keys" is built anew beside
+    // the old one and swapped with it in one step, under the key folder's lock, so an
+    // interruption at any moment leaves the whole old pair or the whole new one. Other files
+    // kept in that folder stay there. Without mayReplace, a pair that exists by the time the
+    // lock is held (another program may have made one since the user was asked) is refused
+    // with KeyPairExists and left as it is.
     KeyOutcome CreateKeyPair(const std::string& name, const std::string& email, const std::string& password,
-                             const std::string& dateText, const std::string& timeText);
+                             const std::string& dateText, const std::string& timeText, bool mayReplace = true);
     // The owner's name (8-bit stored text) for proposing an export file name; nothing when
     // there is no key pair.
     std::optional<std::string> OwnerName() const;

@@ -442,7 +442,8 @@ void KeyWindow::createKeyPair()
         return;
     }
     TKeyStore store(host_.keyFolder);
-    if (store.HasKeyPair() && !host_.services.Confirm(this, text(Caption::ReplaceKeyPairConfirm)))
+    const bool replacing = store.HasKeyPair();
+    if (replacing && !host_.services.Confirm(this, text(Caption::ReplaceKeyPairConfirm)))
         return;
 
     const QLocale locale = QLocale::system();
@@ -451,7 +452,8 @@ void KeyWindow::createKeyPair()
     KeyOutcome outcome;
     {
         const WaitCursor wait;
-        outcome = store.CreateKeyPair(name, email, password, date.toStdString(), time.toStdString());
+        // A pair made meanwhile by another program is replaced only if the user said so.
+        outcome = store.CreateKeyPair(name, email, password, date.toStdString(), time.toStdString(), replacing);
     }
     if (!outcome.ok()) {
         tellOutcome(outcome, this);

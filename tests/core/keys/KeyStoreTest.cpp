@@ -461,6 +461,22 @@ TEST(KeyPair, ReplacingKeepsWhatElseTheFolderHolds)
     }
 }
 
+// Without leave to replace, a pair that exists by the time the lock is held stays as it is.
+TEST(KeyPair, CreateWithoutLeaveKeepsAnExistingPair)
+{
+    TempDir dir;
+    TKeyStore store(dir.Path());
+    ASSERT_TRUE(store.CreateKeyPair("Ann", "a@x", "first password", "d", "t", false).ok());
+    const std::string skey = ReadFileBytes(store.SecretKeyPath().string());
+    const std::string pkey = ReadFileBytes(store.PublicKeyPath().string());
+    const KeyOutcome again = store.CreateKeyPair("Bo", "b@x", "second password", "d", "t", false);
+    EXPECT_EQ(again.kind, KeyOutcome::Kind::Refused);
+    EXPECT_EQ(again.message, Msg::KeyPairExists);
+    EXPECT_EQ(ReadFileBytes(store.SecretKeyPath().string()), skey);
+    EXPECT_EQ(ReadFileBytes(store.PublicKeyPath().string()), pkey);
+    EXPECT_EQ(FolderNames(dir.Path()), (std::vector<std::string>{"Keys.lock", "Personal Keys"}));
+}
+
 // What an interrupted replacement leaves is settled by the next use of the pair, to the whole
 // old pair or the whole new one.
 TEST(KeyPair, LeftoversOfAnInterruptedReplacementAreSettled)
