@@ -1,5 +1,6 @@
 #include "core/app/Payload.h"
 
+#include "core/base/Errors.h"
 #include "core/base/HexText.h"
 #include "core/base/Stream.h"
 #include "core/container/ECorruptFile.h"
@@ -64,6 +65,9 @@ std::optional<std::string> OpenMessageContainer(const std::string& containerByte
     try {
         streams.LoadFromStream(image);
     } catch (const ECorruptFile&) {
+        return std::nullopt;
+    } catch (const EStreamError&) {
+        // Too short for its two flag bytes: only the strong form's seal can carry one here.
         return std::nullopt;
     }
     TMemoryStream memo;

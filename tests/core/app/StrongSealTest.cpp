@@ -238,5 +238,42 @@ TEST(StrongSeal, DamagedOrForgedPicturesShowNoText)
     EXPECT_EQ(ShowWith(picture, "right password").text, "the real text");
 }
 
+// A seal whose tag holds (its writer knew the password) around a container that is not what
+// the strong form puts there: refused as damaged, never a crash, a text or a big allocation.
+TEST(StrongSeal, SoundSealAroundABadContainerShowsNoText)
+{
+    TempDir dir;
+    const std::string picture = CopyFixture(dir, "worked-example.jpg");
+    const std::string password = "right password";
+    std::string encryptedFlag = PlainContainer("text14");
+    encryptedFlag[1] = static_cast<char>(THKStreams::EncryptedByte[1]);
+    std::string truncated = PlainContainer("text14");
+    truncated.resize(truncated.size() / 2);
+
+    struct Case {
+        const char* what;
+        std::string container;
+        Msg expected;
+    };
+    const Case cases[] = {
+        {"nothing but the tag", "", Msg::StrongDamaged},
+        {"one flag byte", "&", Msg::StrongDamaged},
+        {"flags and no body", "& ", Msg::StrongDamaged},
+        {"flags saying encrypted over a plain body", encryptedFlag, Msg::StrongDamaged},
+        {"cut in the middle", truncated, Msg::StrongDamaged},
+        {"an expansion beyond the bound", PlainContainer(std::string(4 * kMaxMessageExpansion, 'a') + "14"),
+         Msg::StrongDamaged},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetComment(picture, SealStrong(c.container, password, kFast));
+        ShowResult shown;
+        ASSERT_NO_THROW(shown = ShowWith(picture, password));
+        EXPECT_EQ(shown.outcome, Outcome::Refused) << shown.reason;
+        EXPECT_EQ(shown.message, c.expected);
+        EXPECT_TRUE(shown.text.empty());
+    }
+}
+
 }  // namespace
 }  // namespace lw
