@@ -10,11 +10,14 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -170,6 +173,48 @@ private slots:
         ui.showButton->click();
         QVERIFY2(h.services.boxes.empty(), qPrintable(h.services.LastText()));
         QCOMPARE(ui.textEdit->toPlainText(), QStringLiteral("from the terminal"));
+    }
+
+    // What a user can still do while the derivation runs: switch the language, press HIDE
+    // and SHOW again, change the mode, type, close the window. One picture is written, whole,
+    // and the window reports in the language it has by then.
+    void aWindowPlayedWithDuringTheDerivationWritesOnePictureWhole()
+    {
+        WindowHarness h;
+        MainWindow& w = *h.window;
+        MainWindowControls& ui = *h.ui;
+        w.activate();
+        w.setStrongLimits(kFast);
+        StrongAction(w)->trigger();
+        const QString picture = h.Picture("baseline.jpg", "busy.jpg");
+        h.Open(picture);
+        ui.textEdit->setPlainText(QStringLiteral("under the stone"));
+        ui.passwordEdit->setText(QStringLiteral("violet lantern"));
+
+        const auto files = [&picture] { return QDir(QFileInfo(picture).path()).entryList(QDir::Files); };
+        const QStringList before = files();
+        int reentered = 0;
+        QTimer::singleShot(0, &w, [&] {
+            ui.frenchButton->click();
+            ui.hideButton->click();
+            ui.showButton->click();
+            QTest::keyClick(ui.passwordEdit, Qt::Key_Return);
+            ui.passwordEdit->setText(QStringLiteral("another password"));
+            ui.textEdit->setPlainText(QStringLiteral("another text"));
+            ui.asymmetricButton->click();
+            w.close();
+            reentered = ui.hideButton->isEnabled() || ui.showButton->isEnabled() ? 1 : 0;
+        });
+        ui.hideButton->click();
+        QCOMPARE(reentered, 0);
+        QVERIFY2(h.services.boxes.empty(), qPrintable(h.services.LastText()));
+        QCOMPARE(w.statusText(), Message(lw::Msg::CodingDone, Language::French));
+        const std::string comment = CommentOf(picture);
+        QVERIFY(lw::IsStrongComment(comment));
+        const lw::StrongOpened opened = lw::OpenStrong(comment, "violet lantern");
+        QCOMPARE(int(opened.status), int(lw::StrongOpened::Status::Opened));
+        // Rewritten in place: nothing left beside it.
+        QCOMPARE(files(), before);
     }
 
     void theItemLeavesAsymmetricHideAlone()

@@ -101,7 +101,7 @@ size_t StrongCommentSize(size_t containerBytes)
 
 std::string StrongPasswordBytes(std::string_view passwordUtf8)
 {
-    const std::string copy(passwordUtf8);  // utf8proc wants a terminated string
+    std::string copy(passwordUtf8);  // utf8proc wants a terminated string
     std::unique_ptr<utf8proc_uint8_t, decltype(&std::free)> nfc(
         utf8proc_NFC(reinterpret_cast<const utf8proc_uint8_t*>(copy.c_str())), &std::free);
     // NUL inside, or not UTF-8: the bytes as they are.
@@ -109,6 +109,7 @@ std::string StrongPasswordBytes(std::string_view passwordUtf8)
         return copy;
     std::string out(reinterpret_cast<const char*>(nfc.get()));
     WipeBytes(nfc.get(), out.size());
+    WipeString(copy);
     return out;
 }
 

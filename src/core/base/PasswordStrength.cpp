@@ -1,5 +1,6 @@
 #include "core/base/PasswordStrength.h"
 
+#include <utf8proc.h>
 #include <zxcvbn.h>
 
 #include <cctype>
@@ -33,6 +34,54 @@ void AddWords(const std::string& text, std::vector<std::string>& words)
             run.clear();
         }
     }
+}
+
+// libzxcvbn counts bytes: each byte of a letter written in two to four UTF-8 bytes counts as a
+// character of its own, drawn from all 256 byte values, so six Cyrillic letters of a common word
+// read as some 80 bits ("strong"). The estimator gets one ASCII stand-in per character instead:
+// a letter of its case, a digit of its value, a symbol otherwise, spread by the code point so
+// that repeats and runs stay visible. Such a password is then judged as one of ASCII letters of
+// its length, which errs on the weak side for scripts of many more letters.
+std::string OneBytePerCharacter(std::string_view text)
+{
+    static constexpr std::string_view kSymbols = "!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~";
+    std::string out;
+    out.reserve(text.size());
+    const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
+    size_t at = 0;
+    while (at < text.size()) {
+        utf8proc_int32_t cp = 0;
+        const utf8proc_ssize_t n = utf8proc_iterate(bytes + at, utf8proc_ssize_t(text.size() - at), &cp);
+        if (n <= 0) {  // not UTF-8: the byte counts as one symbol
+            out += kSymbols[static_cast<unsigned char>(text[at]) % kSymbols.size()];
+            ++at;
+            continue;
+        }
+        at += size_t(n);
+        if (cp < 0x80) {
+            out += static_cast<char>(cp);
+            continue;
+        }
+        const auto spread = static_cast<size_t>(cp);
+        switch (utf8proc_category(cp)) {
+        case UTF8PROC_CATEGORY_LU:
+        case UTF8PROC_CATEGORY_LT:
+            out += static_cast<char>('A' + spread % 26);
+            break;
+        case UTF8PROC_CATEGORY_LL:
+        case UTF8PROC_CATEGORY_LM:
+        case UTF8PROC_CATEGORY_LO:
+            out += static_cast<char>('a' + spread % 26);
+            break;
+        case UTF8PROC_CATEGORY_ND:
+            out += static_cast<char>('0' + spread % 10);
+            break;
+        default:
+            out += kSymbols[spread % kSymbols.size()];
+            break;
+        }
+    }
+    return out;
 }
 
 struct Unit {
@@ -81,13 +130,13 @@ StrengthEstimate EstimateStrength(std::string_view password, GuessRoad road, con
 {
     std::vector<std::string> words;
     for (const auto& w : userWords)
-        AddWords(w, words);
+        AddWords(OneBytePerCharacter(w), words);
     std::vector<const char*> dictionary;
     for (const auto& w : words)
         dictionary.push_back(w.c_str());
     dictionary.push_back(nullptr);
 
-    std::string copy(password);  // the estimator reads a terminated string
+    std::string copy = OneBytePerCharacter(password);  // the estimator reads a terminated string
     ScopedWipe wipe(copy);
     StrengthEstimate estimate;
     estimate.guessesLog2 = copy.empty() ? 0 : ZxcvbnMatch(copy.c_str(), dictionary.data(), nullptr);

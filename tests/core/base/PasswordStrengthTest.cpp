@@ -55,6 +55,34 @@ TEST(PasswordStrength, TheUsersOwnWordsCountAsFirstGuesses)
     EXPECT_LT(withName.guessesLog2, alone.guessesLog2 - 5);
 }
 
+// Letters of two to four UTF-8 bytes are single characters to a guesser: a common word in
+// another script is weak, not strong because each of its bytes looks like a random byte; a
+// pass phrase of such words keeps its strength, and a name in it is still the owner's word.
+TEST(PasswordStrength, NonAsciiLettersCountOnceEach)
+{
+    struct Case {
+        const char* password;
+        Strength expected;
+    };
+    const Case cases[] = {
+        {"пароль", Strength::Weak},          // "password", six Cyrillic letters
+        {"Пароль", Strength::Weak},
+        {"абвгдеёж", Strength::Weak},        // a run of the alphabet
+        {"ééééééééé", Strength::Weak},
+        {"密码密码密码", Strength::Weak},
+        {"лампа карьер фиалка мозаика гром", Strength::Strong},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.password);
+        EXPECT_EQ(EstimateStrength(c.password, GuessRoad::Password).strength, c.expected);
+    }
+    const auto alone = EstimateStrength("Ярослав1984", GuessRoad::Password);
+    const auto owner = EstimateStrength("Ярослав1984", GuessRoad::Password, {"Ярослав Кот", "yk@example.org"});
+    EXPECT_LT(owner.guessesLog2, alone.guessesLog2);
+    // Bytes that are not UTF-8 are estimated too.
+    EXPECT_GT(EstimateStrength("\xFF\xFE\xFD\xFC" "abc", GuessRoad::Password).guessesLog2, 0);
+}
+
 TEST(PasswordStrength, BoundsOfTheWords)
 {
     EXPECT_EQ(StrengthOf(kDay - 1), Strength::Weak);
