@@ -15,6 +15,9 @@
 #include <optional>
 #include <ostream>
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace lw::cli {
 namespace {
@@ -199,6 +202,21 @@ std::string WithLf(std::string_view text)
     return out;
 }
 
+// The engine names the files it opened. A picture from standard input and the picture made for
+// an output written through are opened as files without a name (/proc/self/fd/N), which the
+// user never typed: a message names them as the user knows them.
+std::string AsTheUserKnowsThem(std::string text, const std::vector<std::pair<std::string, std::string>>& names)
+{
+    for (const auto& [opened, shown] : names) {
+        if (opened.empty())
+            continue;
+        const std::string quoted = "\"" + opened + "\"";
+        for (size_t at = text.find(quoted); at != std::string::npos; at = text.find(quoted, at + shown.size()))
+            text.replace(at, quoted.size(), shown);
+    }
+    return text;
+}
+
 } // namespace
 
 int HideCommand(Io& io, const std::filesystem::path& keyFolder, const HideOptions& options)
@@ -333,24 +351,28 @@ int HideCommand(Io& io, const std::filesystem::path& keyFolder, const HideOption
             failure.Note(target.refusal->ExitCode());
             continue;
         }
+        std::vector<std::pair<std::string, std::string>> unnamed; // opened as, shown as
         try {
             const PictureInput input(io, picture, PictureInput::Need::Whole);
             HideRequest request = base;
             ScopedWipe wipePassword(request.password);
             request.picturePath = input.Path();
+            if (picture == kStandardInput)
+                unnamed.emplace_back(input.Path(), "standard input");
             // The picture for an output written through is made in a file without a name.
             std::optional<Spool> scratch;
             if (!target.through.empty()) {
                 scratch.emplace();
                 request.destination = scratch->Path();
                 request.destinationAsGiven = true;
+                unnamed.emplace_back(scratch->Path(), "the temporary copy of the new picture");
             } else {
                 request.destination = target.destination;
             }
 
             const HideResult result = Hide(request);
             if (!result.ok()) {
-                Say(io, Describe(result.outcome, result.message, result.reason), name);
+                Say(io, AsTheUserKnowsThem(Describe(result.outcome, result.message, result.reason), unnamed), name);
                 failure.Note(kExitFailed);
                 continue;
             }
@@ -373,7 +395,7 @@ int HideCommand(Io& io, const std::filesystem::path& keyFolder, const HideOption
             Say(io, e.what(), name);
             failure.Note(e.ExitCode());
         } catch (const std::exception& e) {
-            Say(io, e.what(), name);
+            Say(io, AsTheUserKnowsThem(e.what(), unnamed), name);
             failure.Note(kExitFailed);
         }
     }

@@ -281,6 +281,37 @@ TEST(CliStandardInputPicture, HideRefusesANonJpegAtOnceAndTellsAFailureOnce)
     EXPECT_FALSE(std::filesystem::exists(dir.File("out.jpg")));
 }
 
+// A damaged picture from standard input is named as standard input, not as the file without a
+// name it is kept in (/proc/self/fd/N), whether the output is a file or written through.
+TEST(CliStandardInputPicture, ADamagedOneIsNamedAsStandardInput)
+{
+    LW_REQUIRE_ENGINE();
+    TempDir dir;
+    const std::string password = WritePasswordFile(dir, kPassword);
+    const std::string header("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00", 20);
+    const struct {
+        const char* label;
+        std::string picture;
+        const char* expected;
+    } cases[] = {
+        { "segments end before any frame", header,
+            "lanternwick-cli: standard input: standard input has no frame segment ahead of its image data; the "
+            "comment cannot be placed\n" },
+        { "no marker before the end", header + std::string(64, '\0'),
+            "lanternwick-cli: standard input: Cannot read standard input: unexpected end of file\n" },
+    };
+    for (const auto& c : cases) {
+        for (const std::string output : { dir.File("out.jpg"), std::string("-") }) {
+            const CommandResult r
+                = Cli({ "hide", "-", "-m", "x", "--password-file", password, "-o", output }, c.picture);
+            EXPECT_EQ(r.exitCode, 1) << c.label << " -o " << output;
+            EXPECT_EQ(r.err, c.expected) << c.label << " -o " << output;
+            EXPECT_EQ(r.out, "") << c.label << " -o " << output;
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.File("out.jpg")));
+}
+
 // Another user's link planted in a shared sticky folder is not followed to write the output.
 TEST(CliSharedFolder, AnotherUsersLinkIsNotFollowed)
 {
