@@ -241,6 +241,10 @@ int LinkDescriptor(int fd, const std::string& path)
 constexpr char kAppeared[] = "a file of this name appeared while the new one was being written; it was left as "
                              "it is, and nothing was written";
 
+// What a write through says when its output's name was given to another file as it was opened.
+constexpr char kSwapped[] = "it was replaced by another file or a link while it was being opened; nothing was "
+                            "written";
+
 // A file system that cannot keep a mode, an owner or an attribute answers one of these.
 bool CannotKeep(int error)
 {
@@ -302,7 +306,15 @@ TAtomicFile::TAtomicFile(std::string target, std::optional<mode_t> mode)
         if (S_ISDIR(st.st_mode))
             throw EFileError("Cannot write", target_, EISDIR);
         if (!S_ISREG(st.st_mode)) {
-            OpenWriteThrough(target_, false);
+            // The name was looked at without following it. In a shared folder another user may
+            // put a link or another file in its place before the open: the open follows no link
+            // and must find the very file that was looked at.
+            OpenWriteThrough(target_, false, O_NOFOLLOW);
+            struct stat opened { };
+            if (::fstat(stream_->Handle(), &opened) != 0 || opened.st_dev != st.st_dev || opened.st_ino != st.st_ino) {
+                stream_.reset();
+                throw EFileError("Cannot write", target_, std::string(kSwapped));
+            }
             return;
         }
         // A file its owner made read-only is not replaced behind its back, not even by root.
@@ -316,12 +328,14 @@ TAtomicFile::TAtomicFile(std::string target, std::optional<mode_t> mode)
     CreateTemporary();
 }
 
-void TAtomicFile::OpenWriteThrough(const std::string& path, bool truncate)
+void TAtomicFile::OpenWriteThrough(const std::string& path, bool truncate, int flags)
 {
     int fd;
     do {
-        fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | (truncate ? O_TRUNC : 0));
+        fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | (truncate ? O_TRUNC : 0) | flags);
     } while (fd < 0 && errno == EINTR);
+    if (fd < 0 && errno == ELOOP && (flags & O_NOFOLLOW))
+        throw EFileError("Cannot write", path, std::string(kSwapped));
     if (fd < 0)
         throw EFileError("Cannot open", path, errno);
     stream_ = std::make_unique<TFileStream>(fd, path, true);

@@ -26,7 +26,8 @@ namespace lw {
 // without any write permission bit is not replaced, whoever asks.
 //
 // An existing output that is not a regular file (a device, a FIFO, a terminal, /dev/stdout)
-// is opened and written through, front to back, as a shell redirection does. A symbolic link
+// is opened and written through, front to back, as a shell redirection does; one that another
+// file or a link took the place of between the look and the open is refused. A symbolic link
 // is followed (the file it points to is written, and a link to nothing creates that file),
 // except where the kernel's protection of shared folders would not follow it: in a sticky
 // folder that everyone may write, a link that belongs neither to the user nor to the folder's
@@ -51,7 +52,7 @@ public:
     void Commit();
 
 private:
-    void OpenWriteThrough(const std::string& path, bool truncate);
+    void OpenWriteThrough(const std::string& path, bool truncate, int flags = 0);
     void CreateTemporary();
     void KeepAttributes();
     void LinkIntoPlace();

@@ -4,6 +4,7 @@
 #include "core/base/RemoveOnInterrupt.h"
 #include "support/TestSupport.h"
 
+#include <atomic>
 #include <fcntl.h>
 #include <filesystem>
 #include <future>
@@ -246,6 +247,53 @@ TEST(AtomicFile, LinksInASharedStickyFolderFollowedOnlyWhereTheKernelWould)
         }
         EXPECT_TRUE(fs::is_symlink(link)) << c.label;
     }
+}
+
+// An output that is not a regular file is opened by the name that was looked at: another user
+// who swaps it in a shared folder for a link to a victim's file, between the look and the
+// open, must not have the output written into the victim's file.
+TEST(AtomicFile, AnOutputSwappedForALinkWhileItIsOpenedIsNotFollowed)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give a link to another user";
+    TempDir dir;
+    const std::string victim = dir.File("notes.txt");
+    WriteFileBytes(victim, "the victim's notes");
+    const fs::path shared = dir.Path() / "shared";
+    fs::create_directory(shared);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const std::string output = (shared / "out.jpg").string();
+    const std::string spare = (shared / "spare").string();
+    ASSERT_EQ(::mkfifo(output.c_str(), 0666), 0);
+    // Our own reader keeps the FIFO from blocking its writers wherever its name is.
+    const int reader = ::open(output.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    fs::create_symlink(victim, spare);
+    ASSERT_EQ(::lchown(spare.c_str(), 4242, 0), 0);
+
+    std::atomic<bool> stop { false };
+    std::thread swapper([&] {
+        while (!stop)
+            (void)::renameat2(AT_FDCWD, output.c_str(), AT_FDCWD, spare.c_str(), RENAME_EXCHANGE);
+    });
+    int written = 0;
+    for (int i = 0; i < 20000 && ReadFileBytes(victim) == "the victim's notes"; ++i) {
+        try {
+            TAtomicFile file(output);
+            file.Stream().Write("x");
+            file.Commit();
+            ++written;
+        } catch (const EFileError&) {
+            // The link seen and refused, or the name found changed at the open.
+        }
+        char drain[4096];
+        while (::read(reader, drain, sizeof drain) > 0) { }
+    }
+    stop = true;
+    swapper.join();
+    ::close(reader);
+    EXPECT_EQ(ReadFileBytes(victim), "the victim's notes");
+    EXPECT_GT(written, 0); // the FIFO was written when it was the one opened
 }
 
 // Sets an environment variable while it lives.
