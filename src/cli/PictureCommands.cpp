@@ -252,7 +252,8 @@ int HideCommand(Io& io, const std::filesystem::path& keyFolder, const HideOption
         std::optional<CliError> refusal; // told instead of hiding; the picture is not read
     };
     std::vector<Target> targets;
-    const std::vector<std::string> inputs = Inputs(pictures, options.password, options.messageFile);
+    const std::vector<std::string> inputs
+        = Inputs(pictures, options.password, messageFromInput ? std::string(kStandardInput) : options.messageFile);
     for (const auto& picture : pictures) {
         Target target;
         if (options.output == "-" || (picture == kStandardInput && options.output.empty()))

@@ -267,8 +267,10 @@ void RefuseOutputThatIsAnInput(
 {
     struct stat out { };
     const bool exists = output == "-" ? ::fstat(STDOUT_FILENO, &out) == 0 : ::stat(output.c_str(), &out) == 0;
-    // Only a file can be both: a terminal or a pipe shared by input and output harms nothing.
-    if (!exists || !S_ISREG(out.st_mode))
+    // A file can be both, and a pipe: an output named through /dev/stdin would feed the pipe the
+    // program reads, which no one else reads, until it is full and the write waits for ever. A
+    // terminal or a socket shared by input and output harms nothing.
+    if (!exists || !(S_ISREG(out.st_mode) || S_ISFIFO(out.st_mode)))
         return;
     auto same = [&](const struct stat& in) { return in.st_dev == out.st_dev && in.st_ino == out.st_ino; };
     for (const auto& input : inputs) {

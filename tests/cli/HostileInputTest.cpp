@@ -116,6 +116,37 @@ INSTANTIATE_TEST_SUITE_P(Table, CliOutputIsAnInput,
                               d.File("message"), "--password-file", d.File("password.txt") };
                       } }));
 
+// An output named through /dev/stdin is the input that standard input is, whatever it feeds:
+// a file given with < would be destroyed, and a pipe would take the bytes back to this program
+// alone and wait for ever once full. Refused, and every file kept.
+TEST(CliOutputIsStandardInput, RefusedForEveryInputItFeeds)
+{
+    LW_REQUIRE_ENGINE();
+    TempDir dir;
+    const std::string picture = HiddenPicture(dir, "a.jpg", "first");
+    const std::string password = WritePasswordFile(dir, kPassword);
+    const std::string message = dir.File("message.txt");
+    WriteFileBytes(message, "the message, kept\n");
+    const struct {
+        const char* label;
+        std::string line; // $1 the picture, $2 the password file, $3 a message file
+    } cases[] = {
+        { "a picture from a pipe", "cat \"$1\" | \"$0\" hide - -m x --password-file \"$2\" -o /dev/stdin" },
+        { "a message from a pipe", "cat \"$3\" | \"$0\" hide \"$1\" --password-file \"$2\" -o /dev/stdin" },
+        { "a message from a file", "\"$0\" hide \"$1\" --password-file \"$2\" -o /dev/stdin < \"$3\"" },
+        { "a password from a pipe", "cat \"$2\" | \"$0\" show \"$1\" --password-file - -o /dev/stdin" },
+    };
+    const std::string before = ReadFileBytes(picture);
+    for (const auto& c : cases) {
+        const CommandResult r = CliInShell(c.line, { picture, password, message });
+        EXPECT_EQ(r.exitCode, 1) << c.label;
+        EXPECT_EQ(r.err, "lanternwick-cli: /dev/stdin: is the same file as the input standard input; nothing was written\n")
+            << c.label;
+        EXPECT_EQ(ReadFileBytes(picture), before) << c.label;
+        EXPECT_EQ(ReadFileBytes(message), "the message, kept\n") << c.label;
+    }
+}
+
 // An output that exists and is not a regular file is written through, as a shell redirection
 // does: a FIFO stays a FIFO and its reader gets the bytes; /dev/stdout is standard output.
 TEST(CliOutputThatIsNotAFile, FifoAndStandardOutputAreWrittenThrough)
