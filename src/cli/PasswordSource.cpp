@@ -72,9 +72,7 @@ std::string ReadStandardInput(std::istream& in)
 
 std::string ReadFile(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        throw CliError(kExitFailed, path + ": " + std::strerror(errno));
+    const int fd = OpenInputFile(path);
     struct Closer {
         int fd;
         ~Closer() { ::close(fd); }

@@ -171,6 +171,30 @@ CliError OutputFailure(const std::exception& e)
 
 } // namespace
 
+int OpenInputFile(const std::string& path)
+{
+    // Opened without waiting: a FIFO with no writer would hold the open for ever.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        throw CliError(kExitFailed, path + ": " + Reason(errno));
+    struct stat st { };
+    if (::fstat(fd, &st) != 0) {
+        const int error = errno;
+        ::close(fd);
+        throw CliError(kExitFailed, path + ": " + Reason(error));
+    }
+    // A pipe named through a descriptor (/dev/stdin, /dev/fd/N, as <(...) gives) has its writer
+    // already; a FIFO in a folder may never get one, so it is refused instead of waited on.
+    const bool descriptorName
+        = path == "/dev/stdin" || path.starts_with("/dev/fd/") || path.starts_with("/proc/self/fd/");
+    if (S_ISFIFO(st.st_mode) && !descriptorName) {
+        ::close(fd);
+        throw CliError(kExitFailed, path + ": is a FIFO; give its text on standard input (-) instead");
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
 std::string ReadInputFile(Io& io, const std::string& path, size_t maxBytes, std::string_view tooLong)
 {
     const std::string name = path == "-" ? "standard input" : path;
@@ -193,9 +217,7 @@ std::string ReadInputFile(Io& io, const std::string& path, size_t maxBytes, std:
             throw CliError(kExitFailed, "standard input: cannot be read");
         return bytes;
     }
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        throw CliError(kExitFailed, path + ": " + Reason(errno));
+    const int fd = OpenInputFile(path);
     struct Closer {
         int fd;
         ~Closer() { ::close(fd); }

@@ -47,6 +47,10 @@ void CopyToOutput(Io& io, const std::string& from, const std::string& path);
 void RefuseOutputThatIsAnInput(
     const std::string& output, const std::vector<std::string>& inputs, const std::vector<int>& inputDescriptors = {});
 
+// Opens a file that is read whole (a message, a password, a key file) without waiting: a FIFO
+// named in a folder is refused, a pipe named through a descriptor is taken. Throws CliError.
+int OpenInputFile(const std::string& path);
+
 // A picture is a regular file: a FIFO would make the reading wait for ever and a device such
 // as /dev/zero would never end. Throws CliError with the reason alone.
 void RequireRegularFile(const std::string& path);

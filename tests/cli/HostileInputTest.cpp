@@ -246,6 +246,31 @@ TEST(CliSpecialPicture, FifoAndDeviceRefusedAtOnce)
     }
 }
 
+// A message or password file that is a FIFO in a folder is refused at once: with no writer its
+// opening would wait for ever. A pipe named through a descriptor, as <(...) gives, is read.
+TEST(CliSpecialInput, FifoMessageAndPasswordFilesRefusedAtOnce)
+{
+    LW_REQUIRE_ENGINE();
+    TempDir dir;
+    const std::string password = WritePasswordFile(dir, kPassword);
+    const std::string picture = CopyFixture(dir, "baseline.jpg", "a.jpg");
+    const std::string fifo = dir.File("fifo.txt");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::vector<std::vector<std::string>> refused {
+        { "hide", picture, "-f", fifo, "--password-file", password },
+        { "hide", picture, "-m", "x", "--password-file", fifo },
+    };
+    for (const auto& args : refused) {
+        const CommandResult r = CliInShell("exec \"$0\" \"$@\"", args);
+        EXPECT_EQ(r.exitCode, 1) << args[2];
+        EXPECT_EQ(r.err, "lanternwick-cli: " + fifo + ": is a FIFO; give its text on standard input (-) instead\n");
+    }
+    const CommandResult piped = CliInShell(
+        "printf 'through a pipe' | \"$0\" \"$@\"", { "hide", picture, "-f", "/dev/stdin", "--password-file", password });
+    ASSERT_EQ(piped.exitCode, 0) << piped.err;
+    EXPECT_EQ(Cli({ "show", picture, "--password-file", password }).out, "through a pipe");
+}
+
 // A picture from standard input is read only up to the start of its image data by show and
 // info: behind a real picture an endless stream follows, and the answer still comes. An
 // endless stream that is no picture is refused at its first bytes.

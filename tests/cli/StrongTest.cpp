@@ -4,7 +4,6 @@
 #include "core/base/HexText.h"
 #include "core/base/Stream.h"
 #include "core/container/THKStreams.h"
-#include "core/jpeg/TJPGComment.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -18,22 +17,6 @@ using ::testing::IsEmpty;
 constexpr const char* kPassword = "violet lantern quarry";
 // The least work libsodium takes, so the tests stay fast; a reader takes it from the picture.
 const std::vector<std::string> kFast { "--strong", "--strong-limits", "1,8" };
-
-std::string CommentOf(const std::string& picture)
-{
-    TJPGComment jpeg;
-    jpeg.SetFileName(picture);
-    jpeg.ReadComment();
-    return jpeg.Comment();
-}
-
-void SetComment(const std::string& picture, const std::string& comment)
-{
-    TJPGComment jpeg;
-    jpeg.SetFileName(picture);
-    jpeg.SetComment(comment);
-    jpeg.WriteComment();
-}
 
 std::vector<std::string> Args(std::vector<std::string> args, const std::vector<std::string>& more)
 {
@@ -56,7 +39,7 @@ TEST(CliStrong, RoundTripReadByThePeerAndBack)
     EXPECT_EQ(shown.out, "line one\nligne deux é");
 
     // The peer opens it; the container inside is the password format's, compressed, not encrypted.
-    const auto peer = StrongPeerOpen(kPassword, CommentOf(picture));
+    const auto peer = StrongPeerOpen(kPassword, PictureComment(picture));
     ASSERT_EQ(peer.exitCode, 0) << peer.err;
     THKStreams container;
     TMemoryStream image(peer.out);
@@ -70,7 +53,7 @@ TEST(CliStrong, RoundTripReadByThePeerAndBack)
     // And what the peer seals, the program shows.
     const auto sealed = StrongPeerSeal(kPassword, 1, 8, peer.out);
     ASSERT_EQ(sealed.exitCode, 0) << sealed.err;
-    SetComment(picture, sealed.out);
+    SetPictureComment(picture, sealed.out);
     EXPECT_EQ(Cli({ "show", picture, "--password-file", password }).out, "line one\nligne deux é");
 }
 
@@ -81,7 +64,7 @@ TEST(CliStrong, WrittenWithTheModerateLimits)
     const auto hidden
         = Cli({ "hide", picture, "-m", "x", "--strong", "--password-file", WritePasswordFile(dir, kPassword) });
     ASSERT_EQ(hidden.exitCode, 0) << hidden.err;
-    EXPECT_EQ(ReadStrongLimits(CommentOf(picture)), (StrongLimits { 3, 256 * 1024 }));
+    EXPECT_EQ(ReadStrongLimits(PictureComment(picture)), (StrongLimits { 3, 256 * 1024 }));
 }
 
 TEST(CliStrong, RefusedWithoutAText)
@@ -90,7 +73,7 @@ TEST(CliStrong, RefusedWithoutAText)
     const std::string picture = CopyFixture(dir, "baseline.jpg");
     const std::string password = WritePasswordFile(dir, kPassword);
     ASSERT_EQ(Cli(Args({ "hide", picture, "-m", "secret", "--password-file", password }, kFast)).exitCode, 0);
-    const std::string good = CommentOf(picture);
+    const std::string good = PictureComment(picture);
     // Header bytes: version, opslimit, memlimit; the hexadecimal text starts after "LWS1:".
     auto withByte = [&good](size_t byte, const char* hex) {
         std::string c = good;
@@ -113,7 +96,7 @@ TEST(CliStrong, RefusedWithoutAText)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        SetComment(picture, c.comment);
+        SetPictureComment(picture, c.comment);
         const auto shown = Cli({ "show", picture, "--password-file", WritePasswordFile(dir, c.password, "p2") });
         EXPECT_EQ(shown.exitCode, c.exitCode);
         EXPECT_THAT(shown.out, IsEmpty());

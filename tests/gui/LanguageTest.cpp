@@ -13,7 +13,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -21,15 +20,9 @@
 
 using namespace lw::gui;
 using lw::gui::test::WindowHarness;
+using lw::gui::test::YesNoButtons;
 
 namespace {
-
-QStringList YesNoButtons()
-{
-    QMessageBox box(
-        QMessageBox::Question, QStringLiteral("t"), QStringLiteral("?"), QMessageBox::Yes | QMessageBox::No);
-    return { box.button(QMessageBox::Yes)->text(), box.button(QMessageBox::No)->text() };
-}
 
 // A control's caption as the user reads it: a menu's accelerator mark is not part of it.
 QString Shown(const QObject* control, const char* property)

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -98,6 +99,13 @@ bool EngineAvailable()
 {
     static const bool available = lw::Hide(HideRequest {}).reason != "not available yet";
     return available;
+}
+
+QStringList YesNoButtons()
+{
+    QMessageBox box(
+        QMessageBox::Question, QStringLiteral("t"), QStringLiteral("?"), QMessageBox::Yes | QMessageBox::No);
+    return { box.button(QMessageBox::Yes)->text(), box.button(QMessageBox::No)->text() };
 }
 
 } // namespace lw::gui::test

@@ -5,6 +5,7 @@
 #include "support/TestSupport.h"
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 class QAction;
@@ -80,6 +81,10 @@ std::string PublicKeyFile(
 
 // The engine answers "not available yet" until its bodies land.
 bool EngineAvailable();
+
+// The captions of a Yes/No question's buttons as Qt shows them now (its catalogue follows the
+// window's language).
+QStringList YesNoButtons();
 
 } // namespace lw::gui::test
 

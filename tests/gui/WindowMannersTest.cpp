@@ -25,15 +25,9 @@
 
 using namespace lw::gui;
 using lw::gui::test::WindowHarness;
+using lw::gui::test::YesNoButtons;
 
 namespace {
-
-QStringList YesNoButtons()
-{
-    QMessageBox box(
-        QMessageBox::Question, QStringLiteral("t"), QStringLiteral("?"), QMessageBox::Yes | QMessageBox::No);
-    return { box.button(QMessageBox::Yes)->text(), box.button(QMessageBox::No)->text() };
-}
 
 // A copy of a fixture whose frame header claims side x side pixels.
 QString Claiming(const WindowHarness& h, const char* fixture, int side)

@@ -1,6 +1,7 @@
 #include "support/TestSupport.h"
 
 #include "core/base/HexText.h"
+#include "core/jpeg/TJPGComment.h"
 
 #include <fcntl.h>
 #include <linux/filter.h>
@@ -218,6 +219,22 @@ CommandResult StrongPeerSeal(const std::string& password, unsigned opsLimit, uns
     return RunCommand({LW_PYTHON3, LW_STRONG_PEER, "seal", password, std::to_string(opsLimit),
                        std::to_string(memLimitKiB)},
                       BytesToHex(container));
+}
+
+std::string PictureComment(const std::string& path)
+{
+    TJPGComment jpeg;
+    jpeg.SetFileName(path);
+    jpeg.ReadComment();
+    return jpeg.Comment();
+}
+
+void SetPictureComment(const std::string& path, const std::string& comment)
+{
+    TJPGComment jpeg;
+    jpeg.SetFileName(path);
+    jpeg.SetComment(comment);
+    jpeg.WriteComment();
 }
 
 }  // namespace lw::test

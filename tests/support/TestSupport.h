@@ -30,6 +30,10 @@ std::string CopyFixture(const TempDir& dir, std::string_view name, std::string_v
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, std::string_view bytes);
 
+// The picture's comment as the core reads it, and the picture rewritten with another one.
+std::string PictureComment(const std::string& path);
+void SetPictureComment(const std::string& path, const std::string& comment);
+
 struct CommandResult {
     int exitCode = -1;
     std::string out;  // standard output

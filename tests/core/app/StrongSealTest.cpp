@@ -12,7 +12,6 @@
 #include "core/base/HexText.h"
 #include "core/base/Stream.h"
 #include "core/container/THKStreams.h"
-#include "core/jpeg/TJPGComment.h"
 #include "support/TestSupport.h"
 
 namespace lw {
@@ -24,21 +23,8 @@ using test::TempDir;
 // The least libsodium takes: tests stay fast, and the limits travel in the header anyway.
 constexpr StrongLimits kFast{1, 8};
 
-std::string CommentOf(const std::string& picture)
-{
-    TJPGComment jpeg;
-    jpeg.SetFileName(picture);
-    jpeg.ReadComment();
-    return jpeg.Comment();
-}
-
-void SetComment(const std::string& picture, const std::string& comment)
-{
-    TJPGComment jpeg;
-    jpeg.SetFileName(picture);
-    jpeg.SetComment(comment);
-    jpeg.WriteComment();
-}
+using test::PictureComment;
+using test::SetPictureComment;
 
 HideResult HideStrong(const std::string& picture, const std::string& message, const std::string& password,
                       int* slowSteps = nullptr)
@@ -116,7 +102,7 @@ TEST(StrongSeal, PeerReadsWhatHideWrites)
     const std::string decomposed = "Cre\xCC\x80me brule\xCC\x81" "e";
     const std::string composed = "Crème brulée";
     ASSERT_TRUE(HideStrong(picture, "Élève\r\nκαλημέρα", decomposed).ok());
-    const std::string comment = CommentOf(picture);
+    const std::string comment = PictureComment(picture);
 
     const auto peer = test::StrongPeerOpen(composed, comment);
     ASSERT_EQ(peer.exitCode, 0) << peer.err;
@@ -136,7 +122,7 @@ TEST(StrongSeal, EngineReadsWhatPeerSealed)
     const std::string picture = CopyFixture(dir, "worked-example.jpg");
     const auto sealed = test::StrongPeerSeal("a long pass phrase", 1, 8, PlainContainer("Meet at noon18"));
     ASSERT_EQ(sealed.exitCode, 0) << sealed.err;
-    SetComment(picture, sealed.out);
+    SetPictureComment(picture, sealed.out);
 
     // Recognised by itself: read in symmetric mode, named a password message in asymmetric mode.
     const ShowResult shown = ShowWith(picture, "a long pass phrase");
@@ -190,7 +176,7 @@ TEST(StrongSeal, DamagedOrForgedPicturesShowNoText)
     TempDir dir;
     const std::string picture = CopyFixture(dir, "worked-example.jpg");
     ASSERT_TRUE(HideStrong(picture, "the real text", "right password").ok());
-    const std::string good = CommentOf(picture);
+    const std::string good = PictureComment(picture);
 
     struct Case {
         const char* what;
@@ -221,14 +207,14 @@ TEST(StrongSeal, DamagedOrForgedPicturesShowNoText)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        SetComment(picture, c.comment);
+        SetPictureComment(picture, c.comment);
         const ShowResult shown = ShowWith(picture, "right password");
         EXPECT_EQ(shown.outcome, Outcome::Refused) << shown.reason;
         EXPECT_EQ(shown.message, c.expected);
         EXPECT_TRUE(shown.text.empty());
     }
 
-    SetComment(picture, good);
+    SetPictureComment(picture, good);
     const ShowResult wrong = ShowWith(picture, "wrong password");
     EXPECT_EQ(wrong.message, Msg::BadPasswordOrChanged);
     EXPECT_TRUE(wrong.text.empty());
@@ -266,7 +252,7 @@ TEST(StrongSeal, SoundSealAroundABadContainerShowsNoText)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        SetComment(picture, SealStrong(c.container, password, kFast));
+        SetPictureComment(picture, SealStrong(c.container, password, kFast));
         ShowResult shown;
         ASSERT_NO_THROW(shown = ShowWith(picture, password));
         EXPECT_EQ(shown.outcome, Outcome::Refused) << shown.reason;
