@@ -341,24 +341,42 @@ void TAtomicFile::OpenWriteThrough(const std::string& path, bool truncate, int f
     stream_ = std::make_unique<TFileStream>(fd, path, true);
 }
 
+namespace {
+
+// An unnamed file in folder, or -1 where its file system has none (then a named one is made).
+int OpenUnnamedTemporary(const std::string& folder)
+{
+    const int fd = OpenUnnamed(folder, O_RDWR | O_CLOEXEC);
+    if (fd < 0 && !NoUnnamedFiles(errno))
+        throw EFileError("Cannot create a temporary file in", folder, errno);
+    return fd;
+}
+
+// A named temporary file of our own naming; its path goes to name. Called with interrupts held,
+// so the name is known before a signal can ask for its removal.
+int OpenNamedTemporary(const std::string& folder, std::string& name)
+{
+    std::string pattern = Join(folder, TempPrefix() + "XXXXXX");
+    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0)
+        throw EFileError("Cannot create a temporary file in", folder, errno);
+    name = std::move(pattern);
+    return fd;
+}
+
+} // namespace
+
 void TAtomicFile::CreateTemporary()
 {
-    int fd = OpenUnnamed(folder_, O_RDWR | O_CLOEXEC);
+    int fd = OpenUnnamedTemporary(folder_);
     if (fd >= 0) {
         stream_ = std::make_unique<TFileStream>(fd, target_, false);
         return;
     }
-    if (!NoUnnamedFiles(errno))
-        throw EFileError("Cannot create a temporary file in", folder_, errno);
-
     RemoveLeftovers(folder_);
-    std::string pattern = Join(folder_, TempPrefix() + "XXXXXX");
     {
         InterruptsHeld held;
-        fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-        if (fd < 0)
-            throw EFileError("Cannot create a temporary file in", folder_, errno);
-        namedTemp_ = pattern;
+        fd = OpenNamedTemporary(folder_, namedTemp_);
         namedTempGuard_ = std::make_unique<RemoveOnInterrupt>(namedTemp_);
     }
     stream_ = std::make_unique<TFileStream>(fd, namedTemp_, false);
@@ -565,20 +583,16 @@ void CopyFileData(TFileStream& in, int64_t inPos, TFileStream& out, int64_t outP
 
 int CreateScratchFile(const std::string& folder)
 {
-    int fd = OpenUnnamed(folder, O_RDWR | O_CLOEXEC);
+    int fd = OpenUnnamedTemporary(folder);
     if (fd >= 0)
         return fd;
-    if (!NoUnnamedFiles(errno))
-        throw EFileError("Cannot create a temporary file in", folder, errno);
     RemoveLeftovers(folder);
     // Named only for the moment it takes to open it, and named so that a later write
     // removes it if a kill -9 came in that moment.
-    std::string pattern = Join(folder, TempPrefix() + "XXXXXX");
+    std::string name;
     InterruptsHeld held;
-    fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0)
-        throw EFileError("Cannot create a temporary file in", folder, errno);
-    ::unlink(pattern.c_str());
+    fd = OpenNamedTemporary(folder, name);
+    ::unlink(name.c_str());
     return fd;
 }
 

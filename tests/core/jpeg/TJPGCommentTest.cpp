@@ -22,24 +22,10 @@ namespace {
 
 using test::CopyFixture;
 using test::ReadFileBytes;
+using test::PictureComment;
+using test::SetPictureComment;
 using test::TempDir;
 using test::WriteFileBytes;
-
-std::string ReadCommentOf(const std::string& path)
-{
-    TJPGComment c;
-    c.SetFileName(path);
-    c.ReadComment();
-    return c.Comment();
-}
-
-void WriteCommentOf(const std::string& path, const std::string& comment)
-{
-    TJPGComment c;
-    c.SetFileName(path);
-    c.SetComment(comment);
-    c.WriteComment();
-}
 
 std::string ComSegment(const std::string& comment)
 {
@@ -106,7 +92,7 @@ class RealPictures : public ::testing::TestWithParam<Picture> {};
 
 TEST_P(RealPictures, ReadsTheLastCommentAheadOfTheImageData)
 {
-    EXPECT_EQ(ReadCommentOf(test::FixturePath(GetParam().name)), GetParam().comment);
+    EXPECT_EQ(PictureComment(test::FixturePath(GetParam().name)), GetParam().comment);
 }
 
 TEST_P(RealPictures, RewriteReplacesCommentsAndKeepsPixelsAndImageData)
@@ -121,9 +107,9 @@ TEST_P(RealPictures, RewriteReplacesCommentsAndKeepsPixelsAndImageData)
     comment[100] = '\0';  // any byte value may stand in a comment
     for (const std::string& c : {comment, std::string()}) {
         SCOPED_TRACE(c.empty() ? "empty comment" : "comment");
-        WriteCommentOf(path, c);
+        SetPictureComment(path, c);
         EXPECT_EQ(ReadFileBytes(path), Expected(p, original, c));
-        EXPECT_EQ(ReadCommentOf(path), c);
+        EXPECT_EQ(PictureComment(path), c);
         const auto pixelsAfter = test::Djpeg(path);
         EXPECT_EQ(pixelsAfter.exitCode, pixelsBefore.exitCode);
         EXPECT_EQ(pixelsAfter.err, pixelsBefore.err);
@@ -161,9 +147,9 @@ TEST(JPGComment, TrailerShapedLikeACommentIsNeitherReadNorRemoved)
     TempDir dir;
     const std::string path = CopyFixture(dir, "trailing-data.jpg");
     const std::string original = ReadFileBytes(path);
-    WriteCommentOf(path, "");
+    SetPictureComment(path, "");
     EXPECT_EQ(ReadFileBytes(path), original);
-    EXPECT_EQ(ReadCommentOf(path), "");
+    EXPECT_EQ(PictureComment(path), "");
 }
 
 // Small hand-made files for the corners of the walk.
@@ -202,7 +188,7 @@ TEST(JPGComment, WalkCornerCases)
         TempDir dir;
         const std::string path = dir.File("p.jpg");
         WriteFileBytes(path, c.input);
-        WriteCommentOf(path, c.comment);
+        SetPictureComment(path, c.comment);
         EXPECT_EQ(ReadFileBytes(path), c.expected);
     }
 }
@@ -214,8 +200,8 @@ TEST(JPGComment, EndOfFileWhileLookingForAMarkerIsAnError)
         TempDir dir;
         const std::string path = dir.File("p.jpg");
         WriteFileBytes(path, input);
-        EXPECT_THROW(ReadCommentOf(path), EEndOfFile) << input.size();
-        EXPECT_THROW(WriteCommentOf(path, "x"), EFileError) << input.size();
+        EXPECT_THROW(PictureComment(path), EEndOfFile) << input.size();
+        EXPECT_THROW(SetPictureComment(path, "x"), EFileError) << input.size();
         EXPECT_EQ(ReadFileBytes(path), input);
         EXPECT_EQ(FilesIn(dir), std::vector<std::string>{"p.jpg"});
     }
@@ -241,18 +227,18 @@ TEST(JPGComment, RefusesBeforeWritingAnything)
     for (const auto& r : refusals) {
         const std::string before = ReadFileBytes(r.path);
         try {
-            WriteCommentOf(r.path, r.comment);
+            SetPictureComment(r.path, r.comment);
             ADD_FAILURE() << r.path << " was written";
         } catch (const EJPEGRefused& e) {
             EXPECT_NE(std::string(e.what()).find(r.says), std::string::npos) << e.what();
         }
         EXPECT_EQ(ReadFileBytes(r.path), before);
     }
-    EXPECT_EQ(ReadCommentOf(png), "");  // reading walks whatever it finds
+    EXPECT_EQ(PictureComment(png), "");  // reading walks whatever it finds
     EXPECT_EQ(FilesIn(dir).size(), 3u);
 
-    WriteCommentOf(big, std::string(TJPGComment::kMaxComment, 'A'));  // the largest that fits
-    EXPECT_EQ(ReadCommentOf(big).size(), TJPGComment::kMaxComment);
+    SetPictureComment(big, std::string(TJPGComment::kMaxComment, 'A'));  // the largest that fits
+    EXPECT_EQ(PictureComment(big).size(), TJPGComment::kMaxComment);
     EXPECT_EQ(test::Djpeg(big).exitCode, 0);
 }
 
@@ -267,7 +253,7 @@ TEST(JPGComment, WriteToAnotherFileLeavesTheSourceAndReplacesTheDestination)
     c.SetComment("new");
     c.WriteCommentTo(dir.File("dest.jpg"));
     EXPECT_EQ(ReadFileBytes(src), before);
-    EXPECT_EQ(ReadCommentOf(dir.File("dest.jpg")), "new");
+    EXPECT_EQ(PictureComment(dir.File("dest.jpg")), "new");
     EXPECT_THROW(c.WriteCommentTo(dir.File("no-such-folder/dest.jpg")), EFileError);
 }
 
@@ -277,9 +263,9 @@ TEST(JPGComment, RewriteThroughASymbolicLinkChangesThePictureItPointsTo)
     const std::string real = CopyFixture(dir, "baseline.jpg");
     const std::string link = dir.File("link.jpg");
     std::filesystem::create_symlink(real, link);
-    WriteCommentOf(link, "through the link");
+    SetPictureComment(link, "through the link");
     EXPECT_TRUE(std::filesystem::is_symlink(link));
-    EXPECT_EQ(ReadCommentOf(real), "through the link");
+    EXPECT_EQ(PictureComment(real), "through the link");
 }
 
 // A failed write leaves the picture byte-identical and no temporary file behind.
@@ -299,7 +285,7 @@ TEST(JPGComment, FailureMidwayLeavesThePictureUntouched)
     small.rlim_cur = before.size() / 2;
     setrlimit(RLIMIT_FSIZE, &small);
     try {
-        WriteCommentOf(path, "abc");
+        SetPictureComment(path, "abc");
         ADD_FAILURE() << "the write succeeded past the size limit";
     } catch (const EFileError& e) {
         EXPECT_NE(std::string(e.what()).find(dir.Path().string()), std::string::npos) << e.what();
@@ -336,7 +322,7 @@ TEST(JPGComment, FullFileSystemLeavesThePictureUntouched)
             fclose(f);
         std::filesystem::resize_file(filler, std::filesystem::file_size(filler) - 8192);
     }
-    EXPECT_THROW(WriteCommentOf(path, "abc"), EFileError);
+    EXPECT_THROW(SetPictureComment(path, "abc"), EFileError);
     EXPECT_EQ(ReadFileBytes(path), before);
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(mountPoint))
@@ -404,7 +390,7 @@ TEST(JPGComment, MultiPictureOffsetsFollowTheChangeInSize)
             return std::pair{header, v};
         };
         for (const std::string& comment : {std::string(1000, 'A'), std::string("x"), std::string()}) {
-            WriteCommentOf(path, comment);
+            SetPictureComment(path, comment);
             const std::string now = ReadFileBytes(path);
             const auto [header, at] = secondImageOffset(now);
             EXPECT_EQ(now.substr(header + at), second) << "comment of " << comment.size() << " bytes, "
@@ -418,7 +404,7 @@ TEST(JPGComment, MultiPictureOffsetsFollowTheChangeInSize)
     std::string broken = original;
     broken[28 + 8 + 2 + 2 * 12 + 8] = '\x7F';
     WriteFileBytes(path, broken);
-    WriteCommentOf(path, "abc");
+    SetPictureComment(path, "abc");
     const std::string now = ReadFileBytes(path);
     EXPECT_EQ(now.substr(0, 158), broken.substr(0, 158));
 }
@@ -455,7 +441,7 @@ TEST(JPGComment, ImageDataOfAnyLengthIsCopiedWholeInChunks)
             const int code = test::InChild([&] {
                 if (road.call != 0 && !test::FailSystemCall(road.call, ENOSYS))
                     return 2;
-                WriteCommentOf(path, "abc");
+                SetPictureComment(path, "abc");
                 return ReadFileBytes(path) == expected ? 0 : 1;
             });
             if (code == 2)
